@@ -1,0 +1,81 @@
+#pragma once
+// The application state record: every global of the image-overlay application. One
+// instance, `app`, lives for the whole run; objects the program shares by reference
+// (pictures, grabs, warped pictures, marks, colours) are shared pointers, and "none"
+// is an empty pointer.
+#include <array>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gui/state.h"
+#include "platform/image.h"
+#include "platform/pixmap.h"
+
+// A placed dot: its centre in window pixels and the palette's own colour object.
+struct tDrawMark {
+  int x = 0;
+  int y = 0;
+  TGuiColorRef col;
+  tDrawMark() = default;
+  tDrawMark(int x, int y, TGuiColorRef col) : x(x), y(y), col(std::move(col)) {}
+  tDrawMark(int x, int y, int r, int g, int b) : x(x), y(y), col(std::make_shared<TGuiColor>(r, g, b)) {}
+};
+
+constexpr int kSlotCount = 2;
+constexpr int kBlendTab = 2;
+
+struct TAppState {
+  int screenWidth = 1024;
+  int screenHeight = 768;
+  std::vector<std::string> tabNames{"Image A", "Image B", "Blend"};
+  int activeTab = 0;
+  std::array<std::string, kSlotCount> imagePaths;
+  std::array<std::shared_ptr<TPixmap>, kSlotCount> pixmaps;
+  std::array<std::shared_ptr<TImage>, kSlotCount> images;
+  std::array<int, kSlotCount> flipX{0, 0};
+  std::array<int, kSlotCount> flipY{0, 0};
+  std::array<int, kSlotCount> rotationIndex{0, 0};
+  std::vector<std::string> rotationOptions{"0 deg", "90 deg"};
+  std::array<std::array<float, 8>, kSlotCount> corners{};
+  // Set once the corners have their first positions; a corner dragged to x = 0 is an
+  // ordinary position, not a request to start over.
+  bool cornersInitialised = false;
+  std::array<std::shared_ptr<TPixmap>, kSlotCount> canvasGrabs;
+  std::array<std::shared_ptr<TPixmap>, kSlotCount> warpedPixmaps;
+  std::array<std::shared_ptr<TImage>, kSlotCount> warpedImages;
+  std::array<TGuiColorRef, 8> markColors;
+  std::vector<std::string> alphaOptions{"100%", "75%", "50%", "25%"};
+  int markAlphaIndex = 0;
+  float blendAmount = 0.0f;
+  std::list<std::shared_ptr<tDrawMark>> marks;
+  std::shared_ptr<TImage> markBrush;
+  std::shared_ptr<tDrawMark> pendingMark;
+  int mouseX = 0;
+  int mouseY = 0;
+  int mouseDown = 0;
+  int prevMouseDown = 0;
+  int loadFailed = 0;
+  std::array<std::string, kSlotCount> slotLetters{"A", "B"};
+};
+
+extern TAppState app;
+
+// The canvas rectangle: where a slot's picture is drawn and grabbed and the blend shown.
+constexpr int kCanvasX = 10;
+constexpr int kCanvasY = 180;
+int CanvasWidth();   // screenWidth - 20
+int CanvasHeight();  // screenHeight - 190
+
+constexpr const char* kWindowTitle = "Tessarine [v0.1 Quillon]";
+
+// Start-up: opens the window, creates the state record and the mark brush.
+void StartApplication();
+// Creates the state record and the mark brush on whatever backend is current
+// (StartApplication does this after opening the window; tests call it directly).
+void InitApplicationState();
+// The frame loop; returns when the user closes the window.
+void RunMainLoop();
+// One pass of the loop without the pacing: Cls, sample the input, RunFrame.
+void SampleInputAndRunFrame();

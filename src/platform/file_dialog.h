@@ -1,0 +1,18 @@
+#pragma once
+// The system's file-open dialog (GTK 3's file chooser).
+#include <functional>
+#include <string>
+
+// filter: groups separated by ";", each "Caption:ext1,ext2" with "*" for every file;
+// extensions match case-insensitively. Starts in the directory of initialPath. Returns
+// the chosen full path, or "" when the user cancels.
+std::string RequestFile(const std::string& title, const std::string& filter, bool save,
+                        const std::string& initialPath);
+
+// Replaces the dialog (tests script the chosen path); an empty function restores it.
+using TFileDialogHook = std::function<std::string(const std::string& title, const std::string& filter,
+                                                  bool save, const std::string& initialPath)>;
+void SetFileDialogHook(TFileDialogHook hook);
+
+// The process's working directory.
+std::string CurrentDir();

@@ -1,0 +1,46 @@
+#pragma once
+// A drawable picture: its pixels (RGBA8, mask already applied), a handle point that
+// drawing positions refer to, and its flags. The GL backend uploads the pixels to a
+// texture on first draw and keeps the texture in `backendData`; everything above the
+// backend works without a GPU.
+#include <cstdint>
+#include <memory>
+
+#include "platform/pixmap.h"
+
+enum TImageFlag : int {
+  FILTEREDIMAGE = 1,  // drawn with bilinear filtering
+  MASKEDIMAGE = 2,    // pixels of the mask colour (black) become transparent
+  DYNAMICIMAGE = 4,   // pixels may be replaced after creation (GrabImage)
+};
+// -1 asks for the defaults: masked and filtered.
+constexpr int DEFAULT_IMAGE_FLAGS = -1;
+int ResolveImageFlags(int flags);
+
+struct TImage {
+  std::shared_ptr<TPixmap> pixmap;  // always RGBA8
+  int width = 0;
+  int height = 0;
+  float handleX = 0.0f;
+  float handleY = 0.0f;
+  int flags = FILTEREDIMAGE | MASKEDIMAGE;
+  // Bumped whenever the pixels change, so the backend knows to upload them again.
+  uint32_t version = 0;
+  // Owned by the drawing backend (for GL: the texture, deleted with the image).
+  mutable std::shared_ptr<void> backendData;
+  mutable uint32_t backendVersion = UINT32_MAX;
+};
+
+// An image of width x height, transparent black, with the given flags plus dynamic.
+std::shared_ptr<TImage> CreateImage(int width, int height, int frames = 1,
+                                    int flags = DEFAULT_IMAGE_FLAGS);
+// A drawable image of the pixmap's size. With the masked flag, a pixmap without an
+// alpha channel gets alpha 0 on its pure black pixels; a pixmap with one keeps it.
+// Returns none for an empty pixmap.
+std::shared_ptr<TImage> LoadImage(const std::shared_ptr<TPixmap>& pixmap,
+                                  int flags = DEFAULT_IMAGE_FLAGS);
+// Replaces the image's pixels by `pixels` (same size), applying the image's mask as
+// LoadImage does, and marks it for upload.
+void SetImagePixels(TImage& image, const TPixmap& pixels);
+// Puts the handle at the image's centre.
+void MidHandleImage(TImage& image);
