@@ -1,0 +1,32 @@
+#pragma once
+// The per-format decoders behind the pixmap loader. Each one decodes a whole file held in
+// memory into `out`, reusing `out.pixels`' storage when it is large enough, and returns
+// false (leaving `out` unspecified) for anything it cannot decode completely, including
+// pictures whose declared size exceeds kMaxPicturePixels; that check comes before any
+// pixel buffer is allocated.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/pixmap.h"
+
+// What the caller will do with the picture. A decoder may deliver a smaller picture than
+// the file's when that still leaves both sides at least minWidth x minHeight (0 x 0 asks
+// for the full size).
+struct TDecodeRequest {
+  int minWidth = 0;
+  int minHeight = 0;
+};
+
+bool LooksLikePng(const uint8_t* data, size_t size);
+bool LooksLikeJpeg(const uint8_t* data, size_t size);
+bool LooksLikeWebp(const uint8_t* data, size_t size);
+
+bool DecodePng(const uint8_t* data, size_t size, TPixmap& out);
+bool DecodeJpeg(const uint8_t* data, size_t size, const TDecodeRequest& request, TPixmap& out);
+bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
+// GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
+bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);
+
+// Shapes `out` as a width x height picture in `format`, reusing its storage. False when the
+// size is not positive or exceeds kMaxPicturePixels.
+bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat format);

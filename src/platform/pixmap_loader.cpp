@@ -1,0 +1,116 @@
+// Reading picture files: the decoder is picked by the file's first bytes, so a JPEG named
+// .png still loads and a text file named .png is refused.
+//
+// Buffer reuse: on these machines the first touch of a fresh page costs about 12 us per
+// 4 KiB, so a new 36 MB buffer for a 12-megapixel photo costs ~100 ms before any decoding
+// happens. The file's bytes and, for fitted loads, the full-size decode go into two
+// per-thread scratch buffers that keep their pages between loads. They are kept only up to
+// kKeptScratchBytes each (a 12-megapixel RGBA picture); a larger picture's buffers are
+// released after its load so one huge file does not pin its memory for the program's life.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "platform/decoders.h"
+#include "platform/pixmap_loader.h"
+
+namespace {
+
+constexpr size_t kKeptScratchBytes = 48u << 20;
+// No supported picture within the pixel limit needs a file this large.
+constexpr uintmax_t kMaxFileBytes = 512u << 20;
+
+// Empties a scratch vector, giving its memory back when it has grown past the kept size.
+void ReleaseScratch(std::vector<uint8_t>& scratch) {
+  if (scratch.capacity() > kKeptScratchBytes) {
+    std::vector<uint8_t>().swap(scratch);
+  } else {
+    scratch.clear();
+  }
+}
+
+// A scratch buffer borrowed for one load and handed back when the guard goes away.
+class TScratchLease {
+ public:
+  explicit TScratchLease(std::vector<uint8_t>& scratch) : scratch_(scratch) {}
+  ~TScratchLease() { ReleaseScratch(scratch_); }
+  TScratchLease(const TScratchLease&) = delete;
+  TScratchLease& operator=(const TScratchLease&) = delete;
+
+ private:
+  std::vector<uint8_t>& scratch_;
+};
+
+std::vector<uint8_t>& FileScratch() {
+  thread_local std::vector<uint8_t> bytes;
+  return bytes;
+}
+
+TPixmap& DecodeScratch() {
+  thread_local TPixmap pixmap;
+  return pixmap;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::error_code error;
+  const std::filesystem::path file(path);
+  if (!std::filesystem::is_regular_file(file, error)) return false;
+  const uintmax_t size = std::filesystem::file_size(file, error);
+  if (error || size == 0 || size > kMaxFileBytes) return false;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"), std::fclose);
+  if (!stream) return false;
+  bytes.resize(static_cast<size_t>(size));
+  return std::fread(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
+}
+
+bool Decode(const uint8_t* data, size_t size, const TDecodeRequest& request, TPixmap& out) {
+  if (size == 0) return false;
+  if (LooksLikePng(data, size)) return DecodePng(data, size, out);
+  if (LooksLikeJpeg(data, size)) return DecodeJpeg(data, size, request, out);
+  if (LooksLikeWebp(data, size)) return DecodeWebp(data, size, out);
+  return DecodeWithStb(data, size, out);
+}
+
+std::shared_ptr<TPixmap> DecodeToNewPixmap(const uint8_t* data, size_t size) {
+  auto pixmap = std::make_shared<TPixmap>();
+  if (!Decode(data, size, TDecodeRequest{}, *pixmap)) return nullptr;
+  return pixmap;
+}
+
+}  // namespace
+
+bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat format) {
+  if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels) return false;
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.format = format;
+  out.pitch = out.width * BytesPerPixel(format);
+  // clear() keeps the capacity, so a reused buffer's pages are not faulted in again.
+  out.pixels.clear();
+  out.pixels.resize(static_cast<size_t>(out.pitch) * out.height);
+  return true;
+}
+
+std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size) {
+  return DecodeToNewPixmap(data, size);
+}
+
+std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
+  std::vector<uint8_t>& bytes = FileScratch();
+  TScratchLease lease(bytes);
+  if (!ReadWholeFile(path, bytes)) return nullptr;
+  return DecodeToNewPixmap(bytes.data(), bytes.size());
+}
+
+std::shared_ptr<TPixmap> LoadPixmapFitted(const std::string& path, int width, int height) {
+  if (width <= 0 || height <= 0) return nullptr;
+  std::vector<uint8_t>& bytes = FileScratch();
+  TScratchLease fileLease(bytes);
+  if (!ReadWholeFile(path, bytes)) return nullptr;
+  TPixmap& decoded = DecodeScratch();
+  TScratchLease decodeLease(decoded.pixels);
+  if (!Decode(bytes.data(), bytes.size(), TDecodeRequest{width, height}, decoded)) return nullptr;
+  return ResizePixmap(decoded, width, height);
+}

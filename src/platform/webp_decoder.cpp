@@ -1,0 +1,51 @@
+// WebP through libwebp: still pictures become RGB8 or RGBA8 as the file has alpha;
+// animations give their first frame, composed on the canvas, as RGBA8.
+#include <webp/decode.h>
+#include <webp/demux.h>
+
+#include <cstring>
+
+#include "platform/decoders.h"
+#include "platform/pixmap_loader.h"
+
+namespace {
+
+bool DecodeStill(const uint8_t* data, size_t size, bool alpha, int width, int height, TPixmap& out) {
+  if (!PreparePixmap(out, width, height, alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8)) return false;
+  const size_t bytes = out.pixels.size();
+  const uint8_t* decoded = alpha ? WebPDecodeRGBAInto(data, size, out.pixels.data(), bytes, out.pitch)
+                                 : WebPDecodeRGBInto(data, size, out.pixels.data(), bytes, out.pitch);
+  return decoded != nullptr;
+}
+
+bool DecodeFirstFrame(const uint8_t* data, size_t size, TPixmap& out) {
+  const WebPData webpData{data, size};
+  WebPAnimDecoderOptions options;
+  if (!WebPAnimDecoderOptionsInit(&options)) return false;
+  options.color_mode = MODE_RGBA;
+  WebPAnimDecoder* decoder = WebPAnimDecoderNew(&webpData, &options);
+  if (!decoder) return false;
+  WebPAnimInfo info;
+  uint8_t* frame = nullptr;
+  int timestamp = 0;
+  bool ok = WebPAnimDecoderGetInfo(decoder, &info) && WebPAnimDecoderGetNext(decoder, &frame, &timestamp) &&
+            PreparePixmap(out, info.canvas_width, info.canvas_height, TPixelFormat::RGBA8);
+  if (ok) std::memcpy(out.pixels.data(), frame, out.pixels.size());
+  WebPAnimDecoderDelete(decoder);
+  return ok;
+}
+
+}  // namespace
+
+bool LooksLikeWebp(const uint8_t* data, size_t size) {
+  return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+}
+
+bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out) {
+  WebPBitstreamFeatures features;
+  if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
+  // For an animation these are the canvas's sides, which bound every frame.
+  if (int64_t{features.width} * features.height > kMaxPicturePixels) return false;
+  if (features.has_animation) return DecodeFirstFrame(data, size, out);
+  return DecodeStill(data, size, features.has_alpha, features.width, features.height, out);
+}
