@@ -53,3 +53,10 @@ const TDrawCall* FindText(const TRecordingBackend& recorder, const std::string& 
   }
   return nullptr;
 }
+
+const TDrawCall* FindTextAt(const TRecordingBackend& recorder, const std::string& text, float x, float y) {
+  for (const TDrawCall& call : recorder.calls) {
+    if (call.op == TDrawOp::Text && call.text == text && call.x == x && call.y == y) return &call;
+  }
+  return nullptr;
+}

@@ -31,3 +31,5 @@ bool IsRect(const TDrawCall& call, float x, float y, float w, float h, int r, in
 const TDrawCall* FindRect(const TRecordingBackend& recorder, float x, float y, float w, float h);
 // The first recorded text with this content, or nullptr.
 const TDrawCall* FindText(const TRecordingBackend& recorder, const std::string& text);
+// The first recorded text with this content at exactly (x, y), or nullptr.
+const TDrawCall* FindTextAt(const TRecordingBackend& recorder, const std::string& text, float x, float y);

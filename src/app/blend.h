@@ -1,0 +1,19 @@
+#pragma once
+// The blend: each slot's canvas grab is rectified through its corner quadrilateral onto
+// the whole canvas, and the two rectified pictures are shown one over the other.
+#include <array>
+
+#include "platform/pixmap.h"
+
+// Writes into `out` (same size and format as `grab`) the grab rectified through the
+// quadrilateral `corners` (window coordinates, corner order 0..3): destination (x, y)
+// copies the grab pixel at the truncated BilinearPoint(x / W, y / H) of the corners
+// minus the canvas origin. A source position outside the grab is never read; its
+// destination pixel becomes transparent 0x00000000.
+void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out);
+
+// Prints "makeblend" and rectifies both slots' grabs into warpedPixmaps and
+// warpedImages. A slot without a grab gets no warped picture.
+void MakeBlend();
+// Warped B at alpha blendAmount, warped A over it at 1 - blendAmount, then the marks.
+void DrawBlend();

@@ -1,0 +1,94 @@
+#include "app/image_slots.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/corners.h"
+#include "gui/gui.h"
+#include "platform/draw.h"
+#include "platform/file_dialog.h"
+#include "platform/pixmap_loader.h"
+#include "platform/streams.h"
+
+namespace {
+
+constexpr const char* kImageFilter = "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*";
+
+int FittedWidth() { return app.screenWidth - 20; }
+int FittedHeight() { return app.screenHeight - 180; }
+
+// Length after removing leading and trailing characters with codes 32 or less.
+size_t TrimmedLength(const std::string& text) {
+  auto isBlank = [](unsigned char c) { return c <= 32; };
+  auto first = std::find_if_not(text.begin(), text.end(), isBlank);
+  auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+  return first < last ? static_cast<size_t>(last - first) : 0;
+}
+
+void DrawSlotPicture(int s) {
+  const TImage& picture = *app.images[s];
+  const auto [hx, hy] = OrientationHandle();
+  const bool turned = app.rotationIndex[s] == 1;
+  const float w = static_cast<float>(turned ? CanvasHeight() : CanvasWidth());
+  const float h = static_cast<float>(turned ? CanvasWidth() : CanvasHeight());
+  SetRotation(static_cast<float>(app.rotationIndex[s] * 90));
+  SetScale(app.flipX[s] != 0 ? -1.0f : 1.0f, app.flipY[s] != 0 ? -1.0f : 1.0f);
+  // Full brightness: whatever colour the last control left current must not dim the
+  // picture, on screen or in the grab the blend is made from.
+  SetColor(255, 255, 255);
+  DrawSubImageRect(app.images[s], kCanvasX, kCanvasY, w, h, 0, 0, static_cast<float>(picture.width),
+                   static_cast<float>(picture.height), static_cast<float>(hx), static_cast<float>(hy));
+  if (app.mouseDown == 0 && app.prevMouseDown == 1) {
+    app.canvasGrabs[s] = GrabPixmap(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
+  }
+  SetRotation(0);
+  SetScale(1, 1);
+}
+
+}  // namespace
+
+void ImageTabView(int s) {
+  GuiSpacer(12);
+  GuiRowBegin(6);
+  if (GuiButton("Load Image " + app.slotLetters[s], 0, 1)) LoadSlotImage(s);
+  GuiRowEnd();
+  GuiTextInput("loadfile", app.imagePaths[s], 256, nullptr, 1);
+  if (app.images[s]) {
+    GuiSpacer(16);
+    GuiRowBegin(3);
+    GuiCheckbox("Flip X", app.flipX[s], 1);
+    GuiCheckbox("Flip y", app.flipY[s], 1);
+    GuiDropdown("Rotate" + std::to_string(s), app.rotationOptions, app.rotationIndex[s], nullptr, 1);
+    GuiRowEnd();
+    DrawSlotPicture(s);
+  }
+  DrawCorners();
+}
+
+void LoadSlotImage(int s) {
+  const std::string path = RequestFile("aa", kImageFilter, false, CurrentDir() + "/");
+  WriteStdoutLine(path);
+  if (TrimmedLength(path) <= 3) return;
+  app.imagePaths[s] = path;
+  app.pixmaps[s] = LoadPixmapFitted(path, FittedWidth(), FittedHeight());
+  // Photos are drawn opaque: black in a picture is part of the picture, not a mask.
+  app.images[s] = app.pixmaps[s] ? LoadImage(app.pixmaps[s], FILTEREDIMAGE) : nullptr;
+  if (!app.images[s]) {
+    app.pixmaps[s].reset();
+    app.loadFailed = 1;
+    return;
+  }
+  GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
+}
+
+void LoadErrorModal() {
+  GuiModalBegin("Error", 390, 130);
+  GuiLabel("Could not load that image", 0, 1, 1);
+  GuiLabel("Only gif, png, jpg, bmp, tga, webp", 0, 1, 1);
+  GuiSpacer(8);
+  GuiRowBegin(1);
+  if (GuiButton("Ok", 0, 1)) app.loadFailed = 0;
+  GuiRowEnd();
+  GuiModalEnd();
+}

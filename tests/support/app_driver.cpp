@@ -1,0 +1,67 @@
+#include "support/app_driver.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/clock.h"
+#include "platform/file_dialog.h"
+#include "platform/input.h"
+
+TAppDriver::TAppDriver(TDrawBackend* backend) {
+  ResetInput();
+  if (backend) {
+    ResetDrawState();
+    SetDrawTargetSize(1024, 768);
+    SetDrawBackend(backend);
+  }
+  SetClockSource([this] { return clockMs; });
+  SetFileDialogHook([this](const std::string& title, const std::string& filter, bool, const std::string&) {
+    ++dialogCalls;
+    lastDialogTitle = title;
+    lastDialogFilter = filter;
+    if (dialogAnswers.empty()) return std::string();
+    std::string answer = dialogAnswers.front();
+    dialogAnswers.pop_front();
+    return answer;
+  });
+  InitApplicationState();
+}
+
+TAppDriver::~TAppDriver() {
+  SetFileDialogHook(nullptr);
+  SetClockSource(nullptr);
+  ResetInput();
+}
+
+void TAppDriver::Frame(int x, int y, bool down) {
+  FeedMousePosition(static_cast<float>(x), static_cast<float>(y));
+  FeedMouseButton(1, down);
+  SampleInputAndRunFrame();
+  clockMs += 33;
+}
+
+void TAppDriver::Click(int x, int y) {
+  Frame(x, y, false);
+  Frame(x, y, true);
+  Frame(x, y, true);
+  Frame(x, y, false);
+}
+
+void TAppDriver::Drag(int x0, int y0, int x1, int y1, int step) {
+  Frame(x0, y0, true);
+  int x = x0;
+  int y = y0;
+  while (x != x1 || y != y1) {
+    x += std::clamp(x1 - x, -step, step);
+    y += std::clamp(y1 - y, -step, step);
+    Frame(x, y, true);
+  }
+  Frame(x1, y1, false);
+}
+
+void TAppDriver::LoadIntoCurrentSlot(const std::string& path) {
+  QueueDialogAnswer(path);
+  Click(kLoadButtonX, kLoadButtonY);
+}
+
+void TAppDriver::SelectTab(int tab) { Click(kTabCentreX[tab], kTabCentreY); }

@@ -1,0 +1,43 @@
+#pragma once
+// Drives the application frame by frame from outside, as the main loop would: feed the
+// input, run one pass (Cls, sample, RunFrame), read the state record or the pixels.
+// The file dialog is scripted: each load takes the next queued answer.
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "app/app_state.h"
+#include "platform/draw.h"
+
+class TAppDriver {
+ public:
+  // Installs `backend` (the recorder, or the GL window's backend when null), a fake
+  // clock and the scripted dialog, and starts a fresh application state.
+  explicit TAppDriver(TDrawBackend* backend);
+  ~TAppDriver();
+
+  // One frame with the mouse at (x, y), the left button held or not.
+  void Frame(int x, int y, bool down);
+  // Press for two frames and release: the release frame is the click.
+  void Click(int x, int y);
+  // Holds the button and moves in steps of at most `step` pixels from (x0, y0) to (x1, y1),
+  // then releases there.
+  void Drag(int x0, int y0, int x1, int y1, int step = 10);
+  // Answers the next file dialog with `path` ("" = cancelled).
+  void QueueDialogAnswer(const std::string& path) { dialogAnswers.push_back(path); }
+  // Clicks "Load Image X" on the current image tab with `path` queued.
+  void LoadIntoCurrentSlot(const std::string& path);
+  void SelectTab(int tab);
+
+  uint32_t clockMs = 50000;
+  std::deque<std::string> dialogAnswers;
+  int dialogCalls = 0;
+  std::string lastDialogTitle;
+  std::string lastDialogFilter;
+};
+
+// Tab and control positions of the default layout.
+constexpr int kTabCentreY = 35;
+constexpr int kTabCentreX[3] = {174, 511, 848};
+constexpr int kLoadButtonX = 90;
+constexpr int kLoadButtonY = 76;

@@ -1,0 +1,118 @@
+// Rectifying: the fast rectifier against the plain per-pixel oracle, the fixed points
+// the user relies on, and what happens outside the grab.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "app/app_state.h"
+#include "app/blend.h"
+#include "platform/recording_backend.h"
+#include "support/app_driver.h"
+#include "support/rectify_reference.h"
+
+namespace {
+
+// A canvas-sized grab whose every pixel tells where it came from.
+std::shared_ptr<TPixmap> CoordinateGrab(int w = 1004, int h = 578) {
+  auto grab = TPixmap::Create(w, h, TPixelFormat::RGBA8);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) grab->WritePixel(x, y, 0xFF000000u | (static_cast<uint32_t>(x) << 12) | y);
+  }
+  return grab;
+}
+
+uint32_t SourceOf(int x, int y) { return 0xFF000000u | (static_cast<uint32_t>(x) << 12) | y; }
+
+std::shared_ptr<TPixmap> RectifyFast(const TPixmap& grab, const std::array<float, 8>& corners) {
+  auto out = TPixmap::Create(grab.width, grab.height, grab.format);
+  Rectify(grab, corners, *out);
+  return out;
+}
+
+TEST(RectifyTest, DefaultCornersStartAtGrabPixel260_70) {
+  auto grab = CoordinateGrab();
+  auto out = RectifyFast(*grab, {270, 250, 724, 250, 724, 568, 270, 568});
+  EXPECT_EQ(out->ReadPixel(0, 0), SourceOf(260, 70));
+}
+
+TEST(RectifyTest, CanvasQuadrilateralReproducesTheGrabUpToSinglePrecision) {
+  auto grab = CoordinateGrab();
+  auto out = RectifyFast(*grab, {10, 180, 1014, 180, 1014, 758, 10, 758});
+  EXPECT_EQ(out->ReadPixel(0, 0), SourceOf(0, 0));
+  EXPECT_EQ(out->ReadPixel(500, 100), SourceOf(500, 100));
+  // 315 / 578 * 578 rounds to just below 315 in single precision.
+  EXPECT_EQ(out->ReadPixel(0, 315), SourceOf(0, 314));
+}
+
+TEST(RectifyTest, MatchesThePlainFormulaBitForBit) {
+  auto grab = CoordinateGrab();
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> anywhere(-300.0f, 1300.0f);
+  const std::array<float, 8> quads[] = {
+      {270, 250, 724, 250, 724, 568, 270, 568},
+      {10, 180, 1014, 180, 1014, 758, 10, 758},
+      {33.5f, 190.25f, 1000.75f, 201, 990, 740.5f, 20, 700},
+      {724, 568, 270, 250, 724, 250, 270, 568},  // self-intersecting
+      {anywhere(random), anywhere(random), anywhere(random), anywhere(random), anywhere(random),
+       anywhere(random), anywhere(random), anywhere(random)},
+  };
+  for (const auto& corners : quads) {
+    auto fast = RectifyFast(*grab, corners);
+    auto plain = TPixmap::Create(grab->width, grab->height, grab->format);
+    RectifyReference(*grab, corners, *plain);
+    EXPECT_EQ(fast->pixels, plain->pixels) << corners[0] << "," << corners[1];
+  }
+}
+
+TEST(RectifyTest, PositionsOutsideTheGrabAreTransparentAndNeverRead) {
+  auto grab = CoordinateGrab(100, 50);
+  // Corners far outside on every side: most destination pixels map outside the grab.
+  auto out = RectifyFast(*grab, {-5000, -5000, 5000, -4000, 6000, 6000, -4000, 5000});
+  int transparent = 0;
+  for (int y = 0; y < out->height; ++y) {
+    for (int x = 0; x < out->width; ++x) {
+      const uint32_t pixel = out->ReadPixel(x, y);
+      if (pixel == 0) {
+        ++transparent;
+      } else {
+        EXPECT_EQ(pixel >> 24, 0xFFu);
+      }
+    }
+  }
+  EXPECT_GT(transparent, out->width * out->height / 2);
+  EXPECT_EQ(out->ReadPixel(0, 0), 0u);
+}
+
+class MakeBlendTest : public ::testing::Test {
+ protected:
+  TRecordingBackend recorder;
+  TAppDriver driver{&recorder};
+};
+
+TEST_F(MakeBlendTest, TwoRunsGiveIdenticalPicturesAndReuseTheStorage) {
+  driver.Frame(0, 0, false);
+  app.canvasGrabs = {CoordinateGrab(), CoordinateGrab()};
+  testing::internal::CaptureStdout();
+  MakeBlend();
+  const auto firstPixmap = app.warpedPixmaps[0];
+  const auto firstPixels = firstPixmap->pixels;
+  const auto firstImage = app.warpedImages[0];
+  MakeBlend();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "makeblend\nmakeblend\n");
+  EXPECT_EQ(app.warpedPixmaps[0], firstPixmap);
+  EXPECT_EQ(app.warpedPixmaps[0]->pixels, firstPixels);
+  EXPECT_NE(app.warpedImages[0], firstImage);
+}
+
+TEST_F(MakeBlendTest, SlotWithoutGrabGetsNoWarpedPicture) {
+  driver.Frame(0, 0, false);
+  app.canvasGrabs[0] = CoordinateGrab();
+  testing::internal::CaptureStdout();
+  MakeBlend();
+  testing::internal::GetCapturedStdout();
+  EXPECT_NE(app.warpedImages[0], nullptr);
+  EXPECT_EQ(app.warpedPixmaps[1], nullptr);
+  EXPECT_EQ(app.warpedImages[1], nullptr);
+}
+
+}  // namespace

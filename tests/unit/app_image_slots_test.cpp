@@ -1,0 +1,125 @@
+// Image tabs on the recording backend: the load path, the dialog's arguments, the
+// toast, the error dialog, the layout and when the canvas is grabbed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "gui/gui.h"
+#include "platform/recording_backend.h"
+#include "support/app_driver.h"
+#include "support/gui_fixture.h"
+#include "support/test_pictures.h"
+
+namespace {
+
+class ImageSlotsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    picture = folder + "/board face.bmp";
+    WriteTestBmp(picture, 40, 30, [](int x, int y) { return static_cast<uint32_t>(x * 6) << 16 | y * 8; });
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  std::string LoadCapturingStdout(const std::string& path) {
+    testing::internal::CaptureStdout();
+    driver.LoadIntoCurrentSlot(path);
+    return testing::internal::GetCapturedStdout();
+  }
+
+  TRecordingBackend recorder;
+  TAppDriver driver{&recorder};
+  std::string folder;
+  std::string picture;
+};
+
+TEST_F(ImageSlotsTest, LayoutWithoutAndWithAPicture) {
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindRect(recorder, 8, 64, 164, 24), nullptr);
+  EXPECT_NE(FindText(recorder, "Load Image A"), nullptr);
+  EXPECT_NE(FindRect(recorder, 8, 92, 1008, 24), nullptr);
+  EXPECT_EQ(FindText(recorder, "Flip X"), nullptr);
+
+  LoadCapturingStdout(picture);
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "Flip X"), nullptr);
+  EXPECT_NE(FindText(recorder, "Flip y"), nullptr);
+  EXPECT_NE(FindText(recorder, "0 deg"), nullptr);
+  EXPECT_NE(FindRect(recorder, 682, 136, 333, 24), nullptr);  // the rotation dropdown
+  const auto pictures = recorder.Of(TDrawOp::SubImageRect);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_EQ(pictures[0].state.r, 255);  // full brightness, not the text colour
+  EXPECT_EQ(pictures[0].w, 1004.0f);
+  EXPECT_EQ(pictures[0].h, 578.0f);
+}
+
+TEST_F(ImageSlotsTest, SuccessfulLoadPrintsThePathShowsTheToastAndGrabs) {
+  const std::string output = LoadCapturingStdout(picture);
+  EXPECT_EQ(output, picture + "\n");
+  EXPECT_EQ(driver.lastDialogTitle, "aa");
+  EXPECT_EQ(driver.lastDialogFilter, "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*");
+  ASSERT_NE(app.images[0], nullptr);
+  EXPECT_EQ(app.pixmaps[0]->width, 1004);
+  EXPECT_EQ(app.pixmaps[0]->height, 588);
+  EXPECT_EQ(app.imagePaths[0], picture);
+  EXPECT_EQ(gui.toastText, "Loaded " + picture);
+  EXPECT_EQ(gui.toastAlignTop, 0);
+  EXPECT_EQ(gui.toastR, 80);
+  EXPECT_EQ(recorder.grabCount, 1 + 1);  // the brush at start-up, then the load's frame
+  ASSERT_NE(app.canvasGrabs[0], nullptr);
+  EXPECT_EQ(app.canvasGrabs[0]->width, 1004);
+  EXPECT_EQ(app.canvasGrabs[0]->height, 578);
+}
+
+TEST_F(ImageSlotsTest, ToastAlreadyShowingSuppressesTheNextOne) {
+  LoadCapturingStdout(picture);
+  const std::string second = folder + "/second.bmp";
+  WriteTestBmp(second, 8, 8, [](int, int) { return 0x808080u; });
+  LoadCapturingStdout(second);
+  EXPECT_EQ(gui.toastText, "Loaded " + picture);
+  EXPECT_EQ(app.imagePaths[0], second);
+}
+
+TEST_F(ImageSlotsTest, CancelledOrShortPathsChangeNothing) {
+  for (const std::string& answer : {std::string(), std::string(" a/ \t")}) {
+    EXPECT_EQ(LoadCapturingStdout(answer), answer + "\n");
+    EXPECT_EQ(app.images[0], nullptr);
+    EXPECT_EQ(app.imagePaths[0], "");
+    EXPECT_EQ(app.loadFailed, 0);
+  }
+}
+
+TEST_F(ImageSlotsTest, FailedLoadShowsTheErrorDialogUntilOk) {
+  LoadCapturingStdout(picture);
+  const std::string notAPicture = folder + "/notes.png";
+  std::ofstream(notAPicture) << "just some text\n";
+  LoadCapturingStdout(notAPicture);
+  EXPECT_EQ(app.images[0], nullptr);
+  EXPECT_EQ(app.imagePaths[0], notAPicture);
+  EXPECT_EQ(app.loadFailed, 1);
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "Could not load that image"), nullptr);
+  EXPECT_NE(FindText(recorder, "Only gif, png, jpg, bmp, tga, webp"), nullptr);
+  EXPECT_NE(FindText(recorder, "Error"), nullptr);
+  // "Ok" sits below two labels and the spacer: y 355 + 24 + 4 + 24 + 4 + 8 = 419.
+  driver.Click(512, 431);
+  EXPECT_EQ(app.loadFailed, 0);
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(FindText(recorder, "Could not load that image"), nullptr);
+}
+
+TEST_F(ImageSlotsTest, GrabsOnlyInReleaseFramesOnASlotWithAPicture) {
+  driver.Click(500, 500);
+  EXPECT_EQ(recorder.grabCount, 1);  // only the brush: slot A is empty
+  LoadCapturingStdout(picture);
+  const int afterLoad = recorder.grabCount;
+  driver.Frame(500, 500, false);
+  driver.Frame(500, 500, true);
+  EXPECT_EQ(recorder.grabCount, afterLoad);
+  driver.Frame(500, 500, false);
+  EXPECT_EQ(recorder.grabCount, afterLoad + 1);
+}
+
+}  // namespace
