@@ -1,0 +1,180 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/draw.h"
+#include "platform/frame_pacer.h"
+#include "platform/gl_backend.h"
+#include "platform/input.h"
+#include "platform/runtime_error.h"
+
+namespace {
+
+struct TWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  std::unique_ptr<TGlBackend> backend;
+  std::unique_ptr<TFramePacer> pacer;
+};
+
+std::string appTitle;
+TWindow current;
+// Set by the window's close button (or anything else asking the program to end) and
+// read once by AppTerminate.
+bool closeRequested = false;
+
+[[noreturn]] void Fail(const std::string& what) {
+  const std::string message = what + ": " + SDL_GetError();
+  if (current.window) {
+    CloseGraphics();
+  } else {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+  throw RuntimeError(message);
+}
+
+// Letters report their upper-case code whatever the Shift state; other keys with an
+// ASCII code report it. Keys without one are not reported.
+int KeyCodeOf(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return static_cast<int>(key - SDLK_a + 'A');
+  if (key > 0 && key < 128) return static_cast<int>(key);
+  return 0;
+}
+
+void FeedTypedText(const char* utf8) {
+  // The toolkit's font has only printable ASCII; other characters are not typed.
+  for (const char* c = utf8; *c; ++c) {
+    const unsigned char code = static_cast<unsigned char>(*c);
+    if (code >= 32 && code <= 126) FeedTypedChar(code);
+  }
+}
+
+void HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      closeRequested = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_FOCUS_LOST: FeedFocusChange(); break;
+        default: break;
+      }
+      break;
+    case SDL_MOUSEMOTION:
+      FeedMousePosition(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y));
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      // SDL numbers the buttons as we do: 1 left, 2 middle, 3 right.
+      FeedMouseButton(event.button.button, event.type == SDL_MOUSEBUTTONDOWN);
+      break;
+    case SDL_MOUSEWHEEL: {
+      const int steps = event.wheel.y;
+      FeedMouseWheel(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -steps : steps);
+      break;
+    }
+    case SDL_KEYDOWN: {
+      // Held backspace keeps deleting, as typing does; key hits ignore auto-repeat.
+      if (event.key.keysym.sym == SDLK_BACKSPACE) FeedTypedChar(8);
+      const int code = KeyCodeOf(event.key.keysym.sym);
+      if (event.key.repeat == 0 && code != 0) FeedKeyPress(code);
+      break;
+    }
+    case SDL_TEXTINPUT:
+      FeedTypedText(event.text.text);
+      break;
+    default:
+      break;
+  }
+}
+
+void PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) HandleEvent(event);
+}
+
+}  // namespace
+
+void SetAppTitle(const std::string& title) {
+  appTitle = title;
+  if (current.window) SDL_SetWindowTitle(current.window, appTitle.c_str());
+}
+
+void OpenGraphics(int width, int height, int depth, int hertz, int, int x, int y) {
+  CloseGraphics();
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw RuntimeError(std::string("Could not start video: ") + SDL_GetError());
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  // Blend mode 3 keeps a destination alpha, so the back buffer needs one.
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+  const int left = x == -1 ? SDL_WINDOWPOS_CENTERED : x;
+  const int top = y == -1 ? SDL_WINDOWPOS_CENTERED : y;
+  Uint32 windowFlags = SDL_WINDOW_OPENGL;
+  if (depth != 0) windowFlags |= SDL_WINDOW_FULLSCREEN;
+  current.window = SDL_CreateWindow(appTitle.c_str(), left, top, width, height, windowFlags);
+  if (!current.window) Fail("Could not open the window");
+  current.context = SDL_GL_CreateContext(current.window);
+  if (!current.context) Fail("Could not create the OpenGL 3.3 context");
+  SDL_GL_MakeCurrent(current.window, current.context);
+  // Pacing is done in software; the swap never waits for the retrace.
+  SDL_GL_SetSwapInterval(0);
+
+  try {
+    current.backend = std::make_unique<TGlBackend>(width, height);
+  } catch (const RuntimeError&) {
+    CloseGraphics();
+    throw;
+  }
+  SetDrawTargetSize(width, height);
+  SetDrawBackend(current.backend.get());
+  ResetDrawState();
+  current.backend->Clear();
+  SDL_GL_SwapWindow(current.window);
+  current.backend->Clear();
+
+  if (hertz > 0 && depth == 0) {
+    current.pacer = std::make_unique<TFramePacer>(hertz, timeGetTime, [](uint32_t ms) { SDL_Delay(ms); });
+  }
+  closeRequested = false;
+  SDL_StartTextInput();
+  SetInputPump(PumpEvents);
+}
+
+void CloseGraphics() {
+  if (!current.window) return;
+  SetInputPump(nullptr);
+  SDL_StopTextInput();
+  SetDrawBackend(nullptr);
+  current.backend.reset();  // needs the context still current
+  current.pacer.reset();
+  if (current.context) SDL_GL_DeleteContext(current.context);
+  SDL_DestroyWindow(current.window);
+  current = TWindow{};
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Flip(int sync) {
+  if (!current.window) return;
+  current.backend->Flush();
+  if (sync == -1 && current.pacer) current.pacer->Pace();
+  SDL_GL_SwapWindow(current.window);
+}
+
+int AppTerminate() {
+  if (current.window) PumpEvents();
+  const bool requested = closeRequested;
+  closeRequested = false;
+  return requested ? 1 : 0;
+}

@@ -1,0 +1,237 @@
+// Shapes, text, blending, clipping and grabs on the real GL backend, read back pixel
+// by pixel.
+#include <GL/glew.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/draw.h"
+#include "support/gl_window.h"
+
+extern const uint8_t kFont8x16[95][16];
+
+namespace {
+
+using GlShapesTest = GlWindowTest;
+
+struct TRectCase {
+  float x, y, w, h;
+};
+
+TEST_F(GlShapesTest, RectAtIntegerPositionFillsExactlyItsPixels) {
+  const TRectCase cases[] = {{10, 20, 30, 40}, {0, 0, 1, 1}, {1023, 767, 1, 1}, {500, 300, 7, 3}, {0, 0, 1024, 768}};
+  for (const TRectCase& c : cases) {
+    Cls();
+    SetColor(255, 255, 255);
+    DrawRect(c.x, c.y, c.w, c.h);
+    auto screen = GrabWindow();
+    const TLitBounds expected{static_cast<int>(c.x), static_cast<int>(c.y), static_cast<int>(c.w), static_cast<int>(c.h)};
+    EXPECT_EQ(LitBounds(*screen), expected) << c.x << "," << c.y;
+    EXPECT_EQ(CountLit(*screen), static_cast<int>(c.w * c.h)) << c.x << "," << c.y;
+    EXPECT_EQ(screen->ReadPixel(static_cast<int>(c.x), static_cast<int>(c.y)), 0xFFFFFFFFu);
+  }
+}
+
+TEST_F(GlShapesTest, AlphaBlendMixesColourByAlpha) {
+  SetColor(200, 100, 50);
+  DrawRect(0, 0, 10, 10);
+  SetBlend(ALPHABLEND);
+  SetColor(20, 220, 120);
+  SetAlpha(0.4f);
+  DrawRect(0, 0, 10, 10);
+  // Colour: source * a + destination * (1 - a).
+  const uint32_t pixel = GrabPixmap(5, 5, 1, 1)->ReadPixel(0, 0);
+  EXPECT_NEAR(Red(pixel), 20 * 0.4 + 200 * 0.6, 1.0);
+  EXPECT_NEAR(Green(pixel), 220 * 0.4 + 100 * 0.6, 1.0);
+  EXPECT_NEAR(Blue(pixel), 120 * 0.4 + 50 * 0.6, 1.0);
+  EXPECT_EQ(Alpha(pixel), 255);
+}
+
+TEST_F(GlShapesTest, AlphaBlendKeepsDestinationAlphaBySourceOver) {
+  // A solid draw writes its alpha as it is, giving the destination alpha 0.5.
+  SetAlpha(0.5f);
+  DrawRect(0, 0, 4, 4);
+  SetBlend(ALPHABLEND);
+  SetAlpha(0.4f);
+  DrawRect(0, 0, 4, 4);
+  // Grabs report opaque pixels whatever the buffer holds ...
+  EXPECT_EQ(Alpha(GrabPixmap(1, 1, 1, 1)->ReadPixel(0, 0)), 255);
+  // ... so the buffer's own alpha is read directly: a + dst_a * (1 - a).
+  uint8_t rgba[4] = {};
+  glReadPixels(1, 768 - 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+  EXPECT_NEAR(rgba[3], (0.4 + 0.5 * 0.6) * 255, 1.0);
+}
+
+TEST_F(GlShapesTest, TextDrawsTheFontGlyphsInColourTimesAlpha) {
+  std::string allGlyphs;
+  for (int c = 32; c <= 126; ++c) allGlyphs += static_cast<char>(c);
+  SetColor(0, 0, 255);
+  DrawRect(0, 290, 1024, 40);
+  SetBlend(ALPHABLEND);
+  SetColor(255, 0, 0);
+  SetAlpha(0.5f);
+  DrawText(allGlyphs, 7, 300);
+  auto screen = GrabWindow();
+  int mismatches = 0;
+  for (int y = 290; y < 330; ++y) {
+    for (int x = 0; x < 1024; ++x) {
+      const int glyph = (x - 7) / 8, row = y - 300, bit = (x - 7) % 8;
+      const bool inside = x >= 7 && glyph < 95 && row >= 0 && row < 16;
+      const bool set = inside && (kFont8x16[glyph][row] & (0x80 >> bit));
+      const uint32_t pixel = screen->ReadPixel(x, y);
+      // Glyph pixels: half red over blue; everything else keeps the blue background.
+      const bool ok = set ? std::abs(Red(pixel) - 128) <= 1 && std::abs(Blue(pixel) - 128) <= 1
+                          : pixel == 0xFF0000FFu;
+      mismatches += !ok;
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
+TEST_F(GlShapesTest, TextCoversExactlyEightPixelsPerCharacterBySixteen) {
+  const std::string text = "Load Image A";
+  DrawText(text, 100, 200);
+  auto screen = GrabWindow();
+  const TLitBounds bounds = LitBounds(*screen);
+  EXPECT_GE(bounds.x, 100);
+  EXPECT_GE(bounds.y, 200);
+  EXPECT_LE(bounds.x + bounds.width, 100 + 8 * static_cast<int>(text.size()));
+  EXPECT_LE(bounds.y + bounds.height, 216);
+  EXPECT_GT(CountLit(*screen), 0);
+  // Characters outside the font take no room.
+  Cls();
+  DrawText("A\tB", 0, 0);
+  EXPECT_LE(LitBounds(*GrabWindow()).width, 16);
+}
+
+TEST_F(GlShapesTest, MarkSizedOvalIsASymmetricDiscOfDiameterTen) {
+  DrawOval(5, 5, 10, 10);
+  auto grab = GrabPixmap(0, 0, 20, 20);
+  EXPECT_EQ(LitBounds(*grab), (TLitBounds{5, 5, 10, 10}));
+  for (int y = 0; y < 20; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const bool lit = grab->ReadPixel(x, y) != kOpaqueBlack;
+      ASSERT_EQ(lit, grab->ReadPixel(19 - x, y) != kOpaqueBlack) << x << "," << y;
+      ASSERT_EQ(lit, grab->ReadPixel(x, 19 - y) != kOpaqueBlack) << x << "," << y;
+      ASSERT_EQ(lit, grab->ReadPixel(y, x) != kOpaqueBlack) << x << "," << y;
+    }
+  }
+  for (int corner : {5, 14}) {
+    EXPECT_EQ(grab->ReadPixel(corner, 5), kOpaqueBlack);
+    EXPECT_EQ(grab->ReadPixel(corner, 14), kOpaqueBlack);
+  }
+  EXPECT_EQ(grab->ReadPixel(9, 9), 0xFFFFFFFFu);
+  EXPECT_EQ(grab->ReadPixel(10, 10), 0xFFFFFFFFu);
+}
+
+TEST_F(GlShapesTest, OvalFillsItsBoxUnderTransforms) {
+  struct TOvalCase {
+    float rotation, scaleX, scaleY;
+    TLitBounds bounds;
+  };
+  // A 40 x 20 oval at (100, 100): turned a quarter clockwise it hangs left of x 100;
+  // mirrored it extends to the left.
+  const TOvalCase cases[] = {{0, 1, 1, {100, 100, 40, 20}},
+                             {90, 1, 1, {80, 100, 20, 40}},
+                             {0, -1, 1, {60, 100, 40, 20}},
+                             {0, 2, 1, {100, 100, 80, 20}}};
+  for (const TOvalCase& c : cases) {
+    Cls();
+    SetRotation(c.rotation);
+    SetScale(c.scaleX, c.scaleY);
+    DrawOval(100, 100, 40, 20);
+    EXPECT_EQ(LitBounds(*GrabWindow()), c.bounds) << c.rotation << " " << c.scaleX;
+  }
+}
+
+struct TLineCase {
+  int x1, y1, x2, y2;
+};
+
+TEST_F(GlShapesTest, LineIncludesItsLastPixelOnlyWhenAsked) {
+  const TLineCase cases[] = {{10, 10, 20, 10}, {20, 10, 10, 10}, {10, 10, 10, 30},
+                             {10, 10, 30, 20}, {30, 40, 10, 10}, {50, 50, 50, 50}};
+  for (const TLineCase& c : cases) {
+    for (bool lastPixel : {true, false}) {
+      Cls();
+      DrawLine(c.x1, c.y1, c.x2, c.y2, lastPixel);
+      auto screen = GrabWindow();
+      const int length = std::max(std::abs(c.x2 - c.x1), std::abs(c.y2 - c.y1));
+      const std::string label = std::to_string(c.x1) + "," + std::to_string(c.y1) + " to " + std::to_string(c.x2) +
+                                "," + std::to_string(c.y2) + (lastPixel ? " with" : " without") + " last pixel";
+      EXPECT_EQ(CountLit(*screen), length + (lastPixel ? 1 : 0)) << label;
+      if (length > 0) {
+        EXPECT_EQ(screen->ReadPixel(c.x1, c.y1), 0xFFFFFFFFu) << label;
+      }
+      EXPECT_EQ(screen->ReadPixel(c.x2, c.y2) != kOpaqueBlack, lastPixel) << label;
+      // Nothing strays outside the box between the two ends.
+      const TLitBounds bounds = LitBounds(*screen);
+      if (bounds.width > 0) {
+        EXPECT_GE(bounds.x, std::min(c.x1, c.x2)) << label;
+        EXPECT_LE(bounds.x + bounds.width, std::max(c.x1, c.x2) + 1) << label;
+        EXPECT_GE(bounds.y, std::min(c.y1, c.y2)) << label;
+        EXPECT_LE(bounds.y + bounds.height, std::max(c.y1, c.y2) + 1) << label;
+      }
+    }
+  }
+}
+
+TEST_F(GlShapesTest, PolygonInLineModeDrawsOnlyTheClosedOutline) {
+  const std::vector<float> quad = {100, 100, 200, 110, 210, 200, 90, 190};
+  SetPolygonMode(POLYGON_MODE_LINE);
+  DrawPoly(quad);
+  SetPolygonMode(POLYGON_MODE_FILL);
+  auto outline = GrabWindow();
+  EXPECT_EQ(LitBounds(*outline), (TLitBounds{90, 100, 121, 101}));
+  for (size_t i = 0; i < quad.size(); i += 2) {
+    const int x = static_cast<int>(quad[i]), y = static_cast<int>(quad[i + 1]);
+    EXPECT_NE(outline->ReadPixel(x, y), kOpaqueBlack) << "corner " << i / 2;
+  }
+  // The middle of the fan's diagonal, and the middle of the shape, stay empty.
+  EXPECT_EQ(outline->ReadPixel(155, 150), kOpaqueBlack);
+  EXPECT_EQ(outline->ReadPixel(150, 150), kOpaqueBlack);
+  // A 1-pixel outline of this size has a few hundred pixels, not a filled area.
+  EXPECT_LT(CountLit(*outline), 500);
+
+  Cls();
+  DrawPoly(quad);
+  EXPECT_NE(GrabPixmap(150, 150, 1, 1)->ReadPixel(0, 0), kOpaqueBlack);
+}
+
+TEST_F(GlShapesTest, ViewportClipsAndOriginShifts) {
+  SetViewport(100, 120, 50, 40);
+  DrawRect(0, 0, 1024, 768);
+  EXPECT_EQ(LitBounds(*GrabWindow()), (TLitBounds{100, 120, 50, 40}));
+
+  Cls();
+  SetViewport(0, 0, 0, 0);  // width 0: the whole window again
+  SetOrigin(10, -20);
+  DrawRect(5, 25, 3, 2);
+  EXPECT_EQ(LitBounds(*GrabWindow()), (TLitBounds{15, 5, 3, 2}));
+}
+
+TEST_F(GlShapesTest, GrabIsTopDownOpaqueAndBlackOutsideTheWindow) {
+  SetAlpha(0.5f);  // a solid draw leaves a half-transparent destination
+  SetColor(255, 0, 0);
+  DrawRect(0, 0, 1, 1);
+  SetColor(0, 255, 0);
+  DrawRect(0, 1, 1, 1);
+  auto grab = GrabPixmap(-2, -3, 4, 6);
+  ASSERT_EQ(grab->width, 4);
+  ASSERT_EQ(grab->height, 6);
+  EXPECT_EQ(grab->format, TPixelFormat::RGBA8);
+  EXPECT_EQ(grab->ReadPixel(2, 3), 0xFFFF0000u);
+  EXPECT_EQ(grab->ReadPixel(2, 4), 0xFF00FF00u);
+  for (int y = 0; y < 6; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      if (x == 2 && (y == 3 || y == 4)) continue;
+      EXPECT_EQ(grab->ReadPixel(x, y), kOpaqueBlack) << x << "," << y;
+    }
+  }
+  // Entirely outside, and empty rectangles, are harmless.
+  EXPECT_EQ(GrabPixmap(2000, 2000, 3, 3)->ReadPixel(2, 2), kOpaqueBlack);
+  EXPECT_EQ(GrabPixmap(10, 10, 0, -5)->pixels.size(), 0u);
+}
+
+}  // namespace
