@@ -30,6 +30,8 @@ void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
   reader->offset += length;
 }
 
+// libpng's own handlers print to standard error; a bad file is reported by the result.
+[[noreturn]] void JumpOnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void IgnoreWarning(png_structp, png_const_charp) {}
 
 // Converts every layout to 8-bit RGB or RGBA; returns whether alpha is kept.
@@ -72,7 +74,7 @@ bool DecodeRows(png_structp png, png_infop info, TMemoryReader& reader, TPixmap&
 bool LooksLikePng(const uint8_t* data, size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out) {
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, IgnoreWarning);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info) {

@@ -17,8 +17,47 @@
 #include "platform/decoders.h"
 #include "platform/pixmap_loader.h"
 
+namespace {
+
+// stb_image reads past the end of a GIF as zeros and returns a picture with a blank
+// bottom. So that a truncated file is refused, this walks the block structure up to the
+// end of the first frame's data and answers whether it is all there.
+bool GifFirstFrameComplete(const uint8_t* data, size_t size) {
+  size_t at = 6 + 7;  // signature and logical screen descriptor
+  auto colourTableBytes = [](uint8_t flags) -> size_t { return (flags & 0x80) ? 3u << ((flags & 7) + 1) : 0; };
+  auto skipSubBlocks = [&]() {
+    while (at < size) {
+      const uint8_t length = data[at++];
+      if (length == 0) return true;
+      at += length;
+    }
+    return false;
+  };
+  if (size < at) return false;
+  at += colourTableBytes(data[10]);
+  while (at < size) {
+    const uint8_t introducer = data[at++];
+    if (introducer == 0x21) {  // extension: label, then sub-blocks
+      ++at;
+      if (!skipSubBlocks()) return false;
+    } else if (introducer == 0x2C) {  // image: descriptor, local table, code size, data
+      if (at + 9 > size) return false;
+      at += 9 + colourTableBytes(data[at + 8]) + 1;
+      return skipSubBlocks();
+    } else {
+      return false;
+    }
+  }
+  return false;
+}
+
+bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
+
+}  // namespace
+
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
   if (size > INT_MAX) return false;
+  if (LooksLikeGif(data, size) && !GifFirstFrameComplete(data, size)) return false;
   const int length = static_cast<int>(size);
   int width = 0;
   int height = 0;

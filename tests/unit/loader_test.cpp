@@ -1,0 +1,287 @@
+// The pixmap loader: every format and variant decodes to the expected pixels, the decoder
+// follows the content rather than the name, and hostile files give none.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/pixmap_loader.h"
+#include "unit/picture_writers.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class LoaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("tessarine-loader-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  std::string Write(const std::string& name, const TBytes& bytes) {
+    const std::string path = (folder_ / name).string();
+    WriteFileBytes(path, bytes);
+    return path;
+  }
+
+  fs::path folder_;
+};
+
+// 2 x 2 pictures: the expected pixels are (0, 0), (1, 0), (0, 1), (1, 1) as 0xAARRGGBB.
+struct TExactCase {
+  const char* name;
+  TBytes file;
+  TPixelFormat format;
+  std::vector<uint32_t> pixels;
+};
+
+TBytes PngFile(int colorType, int bitDepth, TBytes samples, TBytes palette = {}, TBytes transparency = {},
+               bool interlaced = false) {
+  return EncodePng({2, 2, colorType, bitDepth, std::move(samples), std::move(palette), std::move(transparency),
+                    interlaced});
+}
+
+const TBytes kRgbQuad = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+// Alpha 1 rather than 0: lossless WebP may drop the colour of fully transparent pixels.
+const TBytes kRgbaQuad = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 1, 10, 20, 30, 255};
+const std::vector<uint32_t> kRgbQuadPixels = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF0A141E};
+const std::vector<uint32_t> kRgbaQuadPixels = {0xFFFF0000, 0x8000FF00, 0x010000FF, 0xFF0A141E};
+
+std::vector<TExactCase> ExactCases() {
+  const TBytes palette = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+  return {
+      {"png_rgb", PngFile(PNG_COLOR_TYPE_RGB, 8, kRgbQuad), TPixelFormat::RGB8, kRgbQuadPixels},
+      {"png_rgba", PngFile(PNG_COLOR_TYPE_RGBA, 8, kRgbaQuad), TPixelFormat::RGBA8, kRgbaQuadPixels},
+      {"png_grey", PngFile(PNG_COLOR_TYPE_GRAY, 8, {0, 64, 128, 255}), TPixelFormat::RGB8,
+       {0xFF000000, 0xFF404040, 0xFF808080, 0xFFFFFFFF}},
+      // 4-bit grey: 0xF scales to 255 and 0x8 to 0x88; rows are padded to whole bytes.
+      {"png_grey4", PngFile(PNG_COLOR_TYPE_GRAY, 4, {0x0F, 0x80}), TPixelFormat::RGB8,
+       {0xFF000000, 0xFFFFFFFF, 0xFF888888, 0xFF000000}},
+      {"png_grey_alpha", PngFile(PNG_COLOR_TYPE_GRAY_ALPHA, 8, {10, 255, 20, 0, 30, 128, 40, 64}),
+       TPixelFormat::RGBA8, {0xFF0A0A0A, 0x00141414, 0x801E1E1E, 0x40282828}},
+      {"png_palette", PngFile(PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 0}, palette), TPixelFormat::RGB8,
+       {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000}},
+      {"png_palette_trns", PngFile(PNG_COLOR_TYPE_PALETTE, 2, {0x10, 0x80}, palette, {0, 100}),
+       TPixelFormat::RGBA8, {0x00FF0000, 0x6400FF00, 0xFF0000FF, 0x00FF0000}},
+      // 16-bit samples 0xABAB keep 0xAB whether libpng strips or scales.
+      {"png_rgb16",
+       PngFile(PNG_COLOR_TYPE_RGB, 16,
+               {0xAB, 0xAB, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF,
+                0, 0, 0, 0, 0xFF, 0xFF, 0x12, 0x12, 0x34, 0x34, 0x56, 0x56}),
+       TPixelFormat::RGB8, {0xFFAB0000, 0xFFFF00FF, 0xFF0000FF, 0xFF123456}},
+      {"png_grey16_key", PngFile(PNG_COLOR_TYPE_GRAY, 16, {0, 0, 0xFF, 0xFF, 0x80, 0x80, 0, 0}, {}, {0, 0}),
+       TPixelFormat::RGBA8, {0x00000000, 0xFFFFFFFF, 0xFF808080, 0x00000000}},
+      {"png_interlaced", PngFile(PNG_COLOR_TYPE_RGB, 8, kRgbQuad, {}, {}, true), TPixelFormat::RGB8,
+       kRgbQuadPixels},
+      {"webp_rgb", EncodeWebp(2, 2, 3, kRgbQuad), TPixelFormat::RGB8, kRgbQuadPixels},
+      {"webp_rgba", EncodeWebp(2, 2, 4, kRgbaQuad), TPixelFormat::RGBA8, kRgbaQuadPixels},
+      {"bmp_rgb", EncodeBmp(2, 2, 3, kRgbQuad), TPixelFormat::RGB8, kRgbQuadPixels},
+      {"bmp_rgba", EncodeBmp(2, 2, 4, kRgbaQuad), TPixelFormat::RGBA8, kRgbaQuadPixels},
+      {"tga_rgb", EncodeTga(2, 2, 3, kRgbQuad), TPixelFormat::RGB8, kRgbQuadPixels},
+      {"tga_grey", EncodeTga(2, 2, 1, {0, 64, 128, 255}), TPixelFormat::RGB8,
+       {0xFF000000, 0xFF404040, 0xFF808080, 0xFFFFFFFF}},
+      {"gif_first_frame", EncodeGif(2, 2, palette, {{0, 1, 2, 0}, {2, 2, 2, 2}}), TPixelFormat::RGBA8,
+       {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFF0000}},
+      {"webp_animated_first_frame",
+       EncodeAnimatedWebp(2, 2, {kRgbaQuad, TBytes(16, 255)}), TPixelFormat::RGBA8, kRgbaQuadPixels},
+  };
+}
+
+TEST_F(LoaderTest, DecodesEveryFormatAndVariantExactly) {
+  for (const TExactCase& c : ExactCases()) {
+    SCOPED_TRACE(c.name);
+    const auto pixmap = LoadPixmap(Write(c.name, c.file));
+    ASSERT_NE(pixmap, nullptr);
+    ASSERT_EQ(pixmap->width, 2);
+    ASSERT_EQ(pixmap->height, 2);
+    EXPECT_EQ(pixmap->format, c.format);
+    const std::vector<uint32_t> actual = {pixmap->ReadPixel(0, 0), pixmap->ReadPixel(1, 0), pixmap->ReadPixel(0, 1),
+                                          pixmap->ReadPixel(1, 1)};
+    EXPECT_EQ(actual, c.pixels);
+  }
+}
+
+// JPEG is lossy: flat 16 x 16 pictures come back within a few levels of their colour.
+struct TJpegCase {
+  const char* name;
+  TJpegSpec spec;
+};
+
+TJpegSpec FlatJpeg(int components, std::vector<uint8_t> sample, bool adobeMarker = true) {
+  TJpegSpec spec{16, 16, components, {}, adobeMarker, 95};
+  for (int i = 0; i < 16 * 16; ++i) spec.samples.insert(spec.samples.end(), sample.begin(), sample.end());
+  return spec;
+}
+
+TEST_F(LoaderTest, JpegColourGreyAndCmykBecomeRgb) {
+  const uint8_t r = 200, g = 100, b = 50;
+  const TJpegCase cases[] = {
+      {"rgb", FlatJpeg(3, {r, g, b})},
+      {"grey", FlatJpeg(1, {r})},
+      // Adobe's CMYK is stored inverted: the samples are the remaining paper, ink-free = 255.
+      {"cmyk_adobe", FlatJpeg(4, {r, g, b, 255})},
+      {"cmyk_plain", FlatJpeg(4, {255 - r, 255 - g, 255 - b, 0}, false)},
+      // Half black in Adobe form halves every channel.
+      {"cmyk_adobe_with_black", FlatJpeg(4, {255, 255, 255, 128})},
+  };
+  const uint32_t expected[] = {0xC86432, 0xC8C8C8, 0xC86432, 0xC86432, 0x808080};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const auto pixmap = LoadPixmap(Write(std::string(cases[i].name) + ".jpg", EncodeJpeg(cases[i].spec)));
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pixmap->format, TPixelFormat::RGB8);
+    const uint32_t pixel = pixmap->ReadPixel(7, 9);
+    for (int shift : {16, 8, 0}) {
+      EXPECT_NEAR(static_cast<int>((pixel >> shift) & 0xFF), static_cast<int>((expected[i] >> shift) & 0xFF), 3);
+    }
+  }
+}
+
+TEST_F(LoaderTest, ChoosesTheDecoderByContentAndReadsUnusualPaths) {
+  const fs::path odd = folder_ / "dir with spaces" / "Ünïcødé 写真 #1.png";
+  fs::create_directories(odd.parent_path());
+  // A JPEG under a .png name, in a folder with spaces and a non-ASCII file name.
+  WriteFileBytes(odd.string(), EncodeJpeg(FlatJpeg(3, {0, 0, 255})));
+  const auto pixmap = LoadPixmap(odd.string());
+  ASSERT_NE(pixmap, nullptr);
+  EXPECT_EQ(pixmap->width, 16);
+  EXPECT_GT(pixmap->ReadPixel(3, 3) & 0xFF, 250u);
+}
+
+// A PNG of the given header, followed by one empty IDAT and IEND, with valid CRCs.
+TBytes PngWithHeader(uint32_t width, uint32_t height) {
+  TBytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto chunk = [&](const char* type, TBytes payload) {
+    for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<uint8_t>(payload.size() >> shift));
+    TBytes typed(type, type + 4);
+    typed.insert(typed.end(), payload.begin(), payload.end());
+    file.insert(file.end(), typed.begin(), typed.end());
+    const uLong crc = crc32(0, typed.data(), static_cast<uInt>(typed.size()));
+    for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<uint8_t>(crc >> shift));
+  };
+  TBytes header;
+  for (uint32_t value : {width, height}) {
+    for (int shift : {24, 16, 8, 0}) header.push_back(static_cast<uint8_t>(value >> shift));
+  }
+  header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+  chunk("IHDR", header);
+  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
+  chunk("IEND", {});
+  return file;
+}
+
+// 20000 x 20000 1-bit grey of zeros: about 50 KB on disk, 1.2 GB once expanded to RGB.
+TBytes PngBomb() {
+  const int side = 20000;
+  TPngSpec spec{side, side, PNG_COLOR_TYPE_GRAY, 1, TBytes(static_cast<size_t>(side) * side / 8, 0), {}, {}, false};
+  return EncodePng(spec);
+}
+
+TBytes FirstHalf(TBytes file) {
+  file.resize(file.size() / 2);
+  return file;
+}
+
+TEST_F(LoaderTest, HostileFilesGiveNone) {
+  const TBytes photo = PhotoLikeRgb(64, 48, 7);
+  TBytes hugeJpeg = EncodeJpeg({64, 48, 3, photo, true, 90});
+  // Patch the frame header's sides (after FFC0, length and precision) to 60000 x 60000.
+  for (size_t i = 0; i + 8 < hugeJpeg.size(); ++i) {
+    if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
+      hugeJpeg[i + 5] = hugeJpeg[i + 7] = 0xEA;
+      hugeJpeg[i + 6] = hugeJpeg[i + 8] = 0x60;
+      break;
+    }
+  }
+  const std::pair<const char*, TBytes> files[] = {
+      {"empty.png", {}},
+      {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},
+      {"truncated.png", FirstHalf(EncodePng({64, 48, PNG_COLOR_TYPE_RGB, 8, photo, {}, {}, false}))},
+      {"truncated.jpg", FirstHalf(EncodeJpeg({64, 48, 3, photo, true, 90}))},
+      {"truncated.webp", FirstHalf(EncodeWebp(64, 48, 3, photo))},
+      {"truncated_animated.webp", FirstHalf(EncodeAnimatedWebp(2, 2, {kRgbaQuad, kRgbaQuad}))},
+      {"truncated.gif", FirstHalf(EncodeGif(32, 32, {0, 0, 0}, {TBytes(32 * 32, 1)}))},
+      {"claims_100000.png", PngWithHeader(100000, 100000)},
+      {"claims_60000.jpg", hugeJpeg},
+      {"bomb.png", PngBomb()},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, bytes);
+    EXPECT_EQ(LoadPixmap(path), nullptr);
+    EXPECT_EQ(LoadPixmapFitted(path, 40, 30), nullptr);
+    EXPECT_EQ(LoadPixmapFromMemory(bytes.data(), bytes.size()), nullptr);
+  }
+  EXPECT_EQ(LoadPixmap((folder_ / "missing.png").string()), nullptr);
+  EXPECT_EQ(LoadPixmap(folder_.string()), nullptr);
+}
+
+// Area-averages `source` to width x height: each target pixel is the mean of the source
+// pixels whose centres fall inside its footprint.
+std::vector<double> BoxFiltered(const TPixmap& source, int width, int height) {
+  std::vector<double> sums(static_cast<size_t>(width) * height * 3, 0.0);
+  std::vector<int> counts(static_cast<size_t>(width) * height, 0);
+  for (int y = 0; y < source.height; ++y) {
+    const int ty = (2 * y + 1) * height / (2 * source.height);
+    for (int x = 0; x < source.width; ++x) {
+      const int tx = (2 * x + 1) * width / (2 * source.width);
+      const size_t cell = static_cast<size_t>(ty) * width + tx;
+      const uint32_t pixel = source.ReadPixel(x, y);
+      for (int c = 0; c < 3; ++c) sums[cell * 3 + c] += (pixel >> (16 - 8 * c)) & 0xFF;
+      ++counts[cell];
+    }
+  }
+  for (size_t i = 0; i < sums.size(); ++i) sums[i] /= counts[i / 3];
+  return sums;
+}
+
+TEST_F(LoaderTest, FittedJpegStaysCloseToAnAreaAverage) {
+  // 1280 x 960 to 320 x 188: the decoder may work at 2/8 scale (320 x 240) before the
+  // bilinear fit; the result must still look like the whole picture averaged down.
+  const int width = 1280, height = 960, targetWidth = 320, targetHeight = 188;
+  const std::string path = Write("photo.jpg", EncodeJpeg({width, height, 3, PhotoLikeRgb(width, height, 3), true, 90}));
+  const auto fitted = LoadPixmapFitted(path, targetWidth, targetHeight);
+  const auto full = LoadPixmap(path);
+  ASSERT_NE(fitted, nullptr);
+  ASSERT_NE(full, nullptr);
+  ASSERT_EQ(fitted->width, targetWidth);
+  ASSERT_EQ(fitted->height, targetHeight);
+  const std::vector<double> reference = BoxFiltered(*full, targetWidth, targetHeight);
+  double totalDifference = 0.0;
+  for (int y = 0; y < targetHeight; ++y) {
+    for (int x = 0; x < targetWidth; ++x) {
+      const uint32_t pixel = fitted->ReadPixel(x, y);
+      for (int c = 0; c < 3; ++c) {
+        const double expected = reference[(static_cast<size_t>(y) * targetWidth + x) * 3 + c];
+        totalDifference += std::abs(static_cast<double>((pixel >> (16 - 8 * c)) & 0xFF) - expected);
+      }
+    }
+  }
+  EXPECT_LT(totalDifference / (targetWidth * targetHeight * 3), 2.0);
+}
+
+TEST_F(LoaderTest, FittedLoadOfOtherFormatsIsTheExactResampledPicture) {
+  const TBytes photo = PhotoLikeRgb(90, 70, 11);
+  const std::pair<const char*, TBytes> files[] = {
+      {"fit.png", EncodePng({90, 70, PNG_COLOR_TYPE_RGB, 8, photo, {}, {}, false})},
+      {"fit.webp", EncodeWebp(90, 70, 3, photo)},
+      {"fit.bmp", EncodeBmp(90, 70, 3, photo)},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    const std::string path = Write(name, bytes);
+    const auto fitted = LoadPixmapFitted(path, 37, 23);
+    const auto full = LoadPixmap(path);
+    ASSERT_NE(fitted, nullptr);
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(fitted->pixels, ResizePixmap(*full, 37, 23)->pixels);
+  }
+}
+
+}  // namespace
