@@ -1,0 +1,75 @@
+// Rectifying both slots against the physical floor: a memcpy of the same bytes.
+// Reports rectify_ratio = rectify time / memcpy time in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+#include "app/app_state.h"
+#include "app/blend.h"
+#include "platform/draw.h"
+#include "platform/recording_backend.h"
+#include "quiet_stdout.h"
+
+namespace {
+
+constexpr std::array<float, 8> kCorners[2] = {{270, 250, 724, 250, 724, 568, 270, 568},
+                                              {40, 200, 990, 230, 960, 740, 25, 700}};
+
+std::shared_ptr<TPixmap> NoisyGrab() {
+  auto grab = TPixmap::Create(1004, 578, TPixelFormat::RGBA8);
+  std::mt19937 random(3);
+  for (auto& byte : grab->pixels) byte = static_cast<uint8_t>(random());
+  return grab;
+}
+
+struct TFixture {
+  std::shared_ptr<TPixmap> grabs[2] = {NoisyGrab(), NoisyGrab()};
+  std::shared_ptr<TPixmap> out[2] = {grabs[0]->Copy(), grabs[1]->Copy()};
+};
+
+TFixture& Fixture() {
+  static TFixture fixture;
+  return fixture;
+}
+
+void BM_MemcpyBothSlots(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (int s = 0; s < 2; ++s) {
+      std::memcpy(f.out[s]->pixels.data(), f.grabs[s]->pixels.data(), f.grabs[s]->pixels.size());
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(f.grabs[0]->pixels.size()));
+}
+BENCHMARK(BM_MemcpyBothSlots)->Unit(benchmark::kMicrosecond);
+
+void BM_RectifyBothSlots(benchmark::State& state) {
+  TFixture& f = Fixture();
+  for (auto _ : state) {
+    for (int s = 0; s < 2; ++s) {
+      Rectify(*f.grabs[s], kCorners[s], *f.out[s]);
+      benchmark::ClobberMemory();
+    }
+  }
+  state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(f.grabs[0]->pixels.size()));
+}
+BENCHMARK(BM_RectifyBothSlots)->Unit(benchmark::kMicrosecond);
+
+// The whole MakeBlend as the Blend tab runs it: rectify both, make both images.
+void BM_MakeBlend(benchmark::State& state) {
+  TRecordingBackend recorder;
+  SetDrawBackend(&recorder);
+  TFixture& f = Fixture();
+  app.canvasGrabs = {f.grabs[0], f.grabs[1]};
+  app.corners = {kCorners[0], kCorners[1]};
+  TQuietStdout quiet;
+  for (auto _ : state) MakeBlend();
+  SetDrawBackend(nullptr);
+}
+BENCHMARK(BM_MakeBlend)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
