@@ -12,6 +12,7 @@
 #include <stb/stb_image.h>  // as a system header: its unused-parameter warnings are not ours
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/decoders.h"
@@ -52,6 +53,38 @@ bool GifFirstFrameComplete(const uint8_t* data, size_t size) {
 }
 
 bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
+bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+
+uint32_t ReadLe(const uint8_t* at, int bytes) {
+  uint32_t value = 0;
+  for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
+  return value;
+}
+
+// stb_image also reads past the end of BMP and TGA data as zeros, so a truncated file, or
+// a few bytes claiming millions of pixels (slow to "decode" and mostly made up), would
+// pass. These bound the pixels a file of this size can really hold: BMP pixel data is
+// never compressed in the variants stb reads, uncompressed TGA holds every pixel, and a
+// run-length TGA packet (a count byte and at least one pixel byte) covers at most 128
+// pixels. GIF's LZW codes stand for at most 4096 pixels each, so no GIF yields more than
+// 4096 pixels per byte.
+bool SizePlausible(const uint8_t* data, size_t size, int64_t pixels) {
+  const auto bytes = static_cast<int64_t>(size);
+  if (LooksLikeGif(data, size)) return pixels <= bytes * 4096;
+  if (LooksLikeBmp(data, size)) {
+    if (size < 30) return false;
+    const bool coreHeader = ReadLe(data + 14, 4) == 12;
+    const int64_t width = coreHeader ? ReadLe(data + 18, 2) : std::abs(static_cast<int32_t>(ReadLe(data + 18, 4)));
+    const int64_t height = coreHeader ? ReadLe(data + 20, 2) : std::abs(static_cast<int32_t>(ReadLe(data + 22, 4)));
+    const int64_t bitsPerPixel = ReadLe(data + (coreHeader ? 24 : 28), 2);
+    const int64_t rowBytes = (width * bitsPerPixel + 31) / 32 * 4;
+    return ReadLe(data + 10, 4) + rowBytes * height <= bytes;
+  }
+  if (size < 18) return false;
+  const int64_t pixelBytes = (data[16] + 7) / 8;
+  const bool runLength = data[2] >= 9;
+  return runLength ? pixels <= bytes / (1 + pixelBytes) * 128 : 18 + data[0] + pixels * pixelBytes <= bytes;
+}
 
 }  // namespace
 
@@ -63,7 +96,8 @@ bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
   int height = 0;
   int channels = 0;
   if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return false;
-  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxPicturePixels) return false;
+  const int64_t pixels = int64_t{width} * height;
+  if (width <= 0 || height <= 0 || pixels > kMaxPicturePixels || !SizePlausible(data, size, pixels)) return false;
   const bool alpha = channels == 2 || channels == 4;
   const int wanted = alpha ? 4 : 3;
   stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &channels, wanted);

@@ -207,6 +207,9 @@ TEST_F(LoaderTest, HostileFilesGiveNone) {
       {"truncated.webp", FirstHalf(EncodeWebp(64, 48, 3, photo))},
       {"truncated_animated.webp", FirstHalf(EncodeAnimatedWebp(2, 2, {kRgbaQuad, kRgbaQuad}))},
       {"truncated.gif", FirstHalf(EncodeGif(32, 32, {0, 0, 0}, {TBytes(32 * 32, 1)}))},
+      {"truncated.bmp", FirstHalf(EncodeBmp(64, 48, 3, photo))},
+      // 8000 x 8000 run-length TGA in a few dozen bytes: more pixels than its data can hold.
+      {"claims_8000.tga", TBytes{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x1F, 0x40, 0x1F, 24, 0, 0xFF, 1, 2, 3}},
       {"claims_100000.png", PngWithHeader(100000, 100000)},
       {"claims_60000.jpg", hugeJpeg},
       {"bomb.png", PngBomb()},
