@@ -101,27 +101,78 @@ void AppendLineRuns(int x0, int y0, int x1, int y1, bool lastPixel, std::vector<
   if (pixels > 0) endRun();
 }
 
-int PixelOf(float coordinate) { return static_cast<int>(std::floor(coordinate)); }
+int PixelOf(double coordinate) { return static_cast<int>(std::floor(coordinate)); }
+
+// The window with a pixel of margin. Lines and spans are cut to it before they become
+// pixels, so far-off or huge shapes cost nothing and never overflow an int.
+struct TClipBox {
+  double left, top, right, bottom;
+};
+
+// Cuts the segment to the box; false when none of it is inside. Each outside end is
+// moved onto the edge it lies beyond, setting that coordinate exactly, so even ends
+// at 1e20 land precisely on the box.
+bool ClipSegment(TPoint& from, TPoint& to, const TClipBox& box) {
+  double x0 = from.x, y0 = from.y, x1 = to.x, y1 = to.y;
+  const auto outside = [&box](double x, double y) {
+    return (x < box.left ? 1 : 0) | (x > box.right ? 2 : 0) | (y < box.top ? 4 : 0) | (y > box.bottom ? 8 : 0);
+  };
+  // Two moves per end settle every case; rounding may ask for one or two more.
+  for (int moves = 0; moves < 8; ++moves) {
+    const int start = outside(x0, y0), end = outside(x1, y1);
+    if ((start | end) == 0) {
+      from = {static_cast<float>(x0), static_cast<float>(y0)};
+      to = {static_cast<float>(x1), static_cast<float>(y1)};
+      return true;
+    }
+    if (start & end) return false;
+    const int side = start ? start : end;
+    double x, y;
+    if (side & 3) {
+      x = (side & 1) ? box.left : box.right;
+      y = y0 + (y1 - y0) * (x - x0) / (x1 - x0);
+    } else {
+      y = (side & 4) ? box.top : box.bottom;
+      x = x0 + (x1 - x0) * (y - y0) / (y1 - y0);
+    }
+    if (start) {
+      x0 = x;
+      y0 = y;
+    } else {
+      x1 = x;
+      y1 = y;
+    }
+  }
+  return false;
+}
+
+// A 1-pixel line between two window points: the pixels holding them and Bresenham's
+// between. An end cut off by the box lies outside the window, so nothing of the
+// line's own end pixel is lost by drawing up to the cut.
+void AppendLine(TPoint from, TPoint to, bool lastPixel, const TClipBox& box, std::vector<TPixelRect>& runs) {
+  if (!std::isfinite(from.x) || !std::isfinite(from.y) || !std::isfinite(to.x) || !std::isfinite(to.y)) return;
+  const TPoint end = to;
+  if (!ClipSegment(from, to, box)) return;
+  const bool endCut = to.x != end.x || to.y != end.y;
+  AppendLineRuns(PixelOf(from.x), PixelOf(from.y), PixelOf(to.x), PixelOf(to.y), lastPixel || endCut, runs);
+}
 
 // The outline of a closed polygon given in window coordinates: every edge without its
 // end pixel, which is where the next edge starts, so no pixel is blended twice at a
 // corner.
-std::vector<TPixelRect> OutlineRuns(const std::vector<TPoint>& corners) {
+std::vector<TPixelRect> OutlineRuns(const std::vector<TPoint>& corners, const TClipBox& box) {
   std::vector<TPixelRect> runs;
-  for (size_t i = 0; i < corners.size(); ++i) {
-    const TPoint& from = corners[i];
-    const TPoint& to = corners[(i + 1) % corners.size()];
-    AppendLineRuns(PixelOf(from.x), PixelOf(from.y), PixelOf(to.x), PixelOf(to.y), false, runs);
-  }
+  for (size_t i = 0; i < corners.size(); ++i) AppendLine(corners[i], corners[(i + 1) % corners.size()], false, box, runs);
   return runs;
 }
 
 // The filled ellipse inscribed in the local rectangle (0, 0, w, h), under any affine
 // transform, as one pixel span per window row. A pixel belongs to the ellipse when its
 // centre does, both ends inclusive, so an axis-aligned disc comes out symmetric.
-std::vector<TPixelRect> EllipseSpans(const TTransform& t, double w, double h) {
+std::vector<TPixelRect> EllipseSpans(const TTransform& t, double w, double h, const TClipBox& box) {
   std::vector<TPixelRect> spans;
   const TPoint centre = t.Apply(w / 2, h / 2);
+  if (!std::isfinite(centre.x) || !std::isfinite(centre.y)) return spans;
   // The ellipse's two half-axes in window space.
   const double ax = t.a * w / 2, ay = t.c * w / 2;
   const double bx = t.b * h / 2, by = t.d * h / 2;
@@ -131,8 +182,8 @@ std::vector<TPixelRect> EllipseSpans(const TTransform& t, double w, double h) {
   // the matrix of the half-axes. Along a row, u and v are linear in q.x.
   const double pu = by / det, pv = -ay / det;
   const double extent = std::sqrt(ay * ay + by * by);
-  const int firstRow = PixelOf(static_cast<float>(centre.y - extent));
-  const int lastRow = PixelOf(static_cast<float>(centre.y + extent));
+  const int firstRow = PixelOf(std::clamp(centre.y - extent, box.top, box.bottom));
+  const int lastRow = PixelOf(std::clamp(centre.y + extent, box.top, box.bottom));
   for (int row = firstRow; row <= lastRow; ++row) {
     const double qy = row + 0.5 - centre.y;
     const double qu = -bx * qy / det, qv = ax * qy / det;
@@ -142,8 +193,8 @@ std::vector<TPixelRect> EllipseSpans(const TTransform& t, double w, double h) {
     const double discriminant = qb * qb - 4 * qa * qc;
     if (discriminant < 0) continue;
     const double root = std::sqrt(discriminant);
-    const double left = centre.x + (-qb - root) / (2 * qa);
-    const double right = centre.x + (-qb + root) / (2 * qa);
+    const double left = std::clamp(centre.x + (-qb - root) / (2 * qa), box.left, box.right);
+    const double right = std::clamp(centre.x + (-qb + root) / (2 * qa), box.left, box.right);
     const int firstPixel = static_cast<int>(std::ceil(left - 0.5));
     const int lastPixel = static_cast<int>(std::floor(right - 0.5));
     if (lastPixel >= firstPixel) spans.push_back({firstPixel, row, lastPixel - firstPixel + 1, 1});
@@ -399,6 +450,8 @@ struct TGlBackend::TImpl {
     boundImageTexture = std::move(owner);
   }
 
+  TClipBox ClipBox() const { return {-1.0, -1.0, width + 1.0, height + 1.0}; }
+
   // ---- vertices ----
 
   static TVertex Vertex(TPoint p, float u, float v, const TDrawState& s, float textured) {
@@ -431,7 +484,7 @@ struct TGlBackend::TImpl {
   // A filled polygon as a triangle fan, or its outline in line polygon mode.
   void Polygon(const std::vector<TPoint>& corners, const TDrawState& s) {
     if (s.polygonMode == POLYGON_MODE_LINE) {
-      PixelRects(OutlineRuns(corners), s);
+      PixelRects(OutlineRuns(corners, ClipBox()), s);
       return;
     }
     for (size_t i = 2; i < corners.size(); ++i) Triangle(corners[0], corners[i - 1], corners[i], s);
@@ -451,11 +504,13 @@ struct TGlBackend::TImpl {
     const TPoint from = t.Apply(0, 0);
     const TPoint to = t.Apply(call.x2 - call.x, call.y2 - call.y);
     std::vector<TPixelRect> runs;
-    AppendLineRuns(PixelOf(from.x), PixelOf(from.y), PixelOf(to.x), PixelOf(to.y), call.lastPixel, runs);
+    AppendLine(from, to, call.lastPixel, ClipBox(), runs);
     PixelRects(runs, call.state);
   }
 
-  void DrawOval(const TDrawCall& call) { PixelRects(EllipseSpans(TransformOf(call), call.w, call.h), call.state); }
+  void DrawOval(const TDrawCall& call) {
+    PixelRects(EllipseSpans(TransformOf(call), call.w, call.h, ClipBox()), call.state);
+  }
 
   void DrawPoly(const TDrawCall& call) {
     // Points are local to the origin, like every other shape at position (0, 0).

@@ -177,6 +177,20 @@ TEST_F(GlShapesTest, LineIncludesItsLastPixelOnlyWhenAsked) {
   }
 }
 
+TEST_F(GlShapesTest, FarOffAndNonFiniteShapesAreCutToTheWindow) {
+  DrawLine(-1e20f, 5, 1e20f, 5);
+  DrawLine(7, 1e9f, 7, -1e9f, false);
+  DrawLine(std::nanf(""), 0, 10, 10);
+  auto screen = GrabWindow();
+  EXPECT_EQ(CountLit(*screen), 1024 + 768 - 1);
+  EXPECT_EQ(LitBounds(*screen), (TLitBounds{0, 0, 1024, 768}));
+
+  Cls();
+  DrawOval(-1e9f, -1e9f, 2e9f + 1024, 2e9f + 768);  // the window is deep inside
+  DrawOval(std::nanf(""), 0, 10, 10);
+  EXPECT_EQ(CountLit(*GrabWindow()), 1024 * 768);
+}
+
 TEST_F(GlShapesTest, PolygonInLineModeDrawsOnlyTheClosedOutline) {
   const std::vector<float> quad = {100, 100, 200, 110, 210, 200, 90, 190};
   SetPolygonMode(POLYGON_MODE_LINE);
