@@ -97,6 +97,15 @@ TEST_F(ScrollviewTest, ThumbFollowsOffsetAndDragContinuesOutsideTheBar) {
   EXPECT_EQ(Offset(), 450);
 }
 
+TEST_F(ScrollviewTest, BandTooShortForAThumbStillScrollsByWheel) {
+  Frame(500, kBandY + 5, 0, Band(20, 100), -2);
+  Frame(500, kBandY + 5, 0, Band(20, 100));
+  EXPECT_EQ(Offset(), 40);
+  EXPECT_TRUE(HasRect(kBarX, kBandY, 8, 20, 55, 55, 61));  // the thumb keeps filling the band
+  Frame(500, kBandY + 5, 0, Band(20, 100), -10);
+  EXPECT_EQ(Offset(), 80);  // maxScroll
+}
+
 TEST_F(ScrollviewTest, PressOnTheTrackDoesNothing) {
   Frame(500, 600, 0, Band(100, 1000));
   Frame(kBarX + 4, 100, 1, Band(100, 1000));  // below the thumb (24..44)
