@@ -1,0 +1,195 @@
+// Loading a 12-megapixel photo into the fitted 1004 x 588 pixmap, per format: the whole
+// fitted load, its decode and resample parts, and, for the JPEG, the bare full-size
+// libjpeg-turbo decode of the same file as the yardstick.
+//
+// Peak memory is measured separately: `bench_load --peak-memory FORMAT` loads the file
+// once in a fresh process and prints how far VmHWM (peak resident memory) rose above the
+// process's level before the load; the benchmark run starts one such process per format
+// and reports the figure as a counter.
+#include <benchmark/benchmark.h>
+#include <png.h>
+#include <cstdio>  // jpeglib.h needs FILE declared first
+#include <jpeglib.h>
+#include <webp/encode.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/decoders.h"
+#include "platform/pixmap_loader.h"
+
+namespace {
+
+constexpr int kPhotoWidth = 4000;
+constexpr int kPhotoHeight = 3000;
+constexpr int kFitWidth = 1004;
+constexpr int kFitHeight = 588;
+
+using TBytes = std::vector<uint8_t>;
+
+std::string PhotoPath(const std::string& format) { return "/tmp/tessarine_bench_photo." + format; }
+
+// Smooth gradients and shapes with sensor-like noise, so the encoders reach realistic
+// sizes (a few MB of JPEG, tens of MB of PNG).
+TBytes PhotoLikeRgb() {
+  std::mt19937 random(5);
+  std::normal_distribution<float> grain(0.0f, 5.0f);
+  TBytes rgb(static_cast<size_t>(kPhotoWidth) * kPhotoHeight * 3);
+  size_t i = 0;
+  for (int y = 0; y < kPhotoHeight; ++y) {
+    for (int x = 0; x < kPhotoWidth; ++x) {
+      const float u = static_cast<float>(x) / kPhotoWidth;
+      const float v = static_cast<float>(y) / kPhotoHeight;
+      const bool board = ((x / 250) + (y / 250)) % 2 == 0;
+      const float base[3] = {50 + 150 * u, board ? 180.0f : 70 + 90 * v, 60 + 100 * u * v};
+      for (const float channel : base) rgb[i++] = static_cast<uint8_t>(std::clamp(channel + grain(random), 0.0f, 255.0f));
+    }
+  }
+  return rgb;
+}
+
+void WriteJpeg(const TBytes& rgb, const std::string& path) {
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr errors{};
+  cinfo.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&cinfo);
+  FILE* file = std::fopen(path.c_str(), "wb");
+  jpeg_stdio_dest(&cinfo, file);
+  cinfo.image_width = kPhotoWidth;
+  cinfo.image_height = kPhotoHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    auto row = const_cast<JSAMPROW>(rgb.data() + static_cast<size_t>(cinfo.next_scanline) * kPhotoWidth * 3);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::fclose(file);
+}
+
+void WritePng(const TBytes& rgb, const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kPhotoWidth;
+  image.height = kPhotoHeight;
+  image.format = PNG_FORMAT_RGB;
+  png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr);
+}
+
+void WriteWebp(const TBytes& rgb, const std::string& path) {
+  uint8_t* encoded = nullptr;
+  const size_t size = WebPEncodeRGB(rgb.data(), kPhotoWidth, kPhotoHeight, kPhotoWidth * 3, 85, &encoded);
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(encoded), static_cast<std::streamsize>(size));
+  WebPFree(encoded);
+}
+
+void WritePhotos() {
+  const TBytes rgb = PhotoLikeRgb();
+  WriteJpeg(rgb, PhotoPath("jpg"));
+  WritePng(rgb, PhotoPath("png"));
+  WriteWebp(rgb, PhotoPath("webp"));
+}
+
+TBytes ReadFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return TBytes(std::istreambuf_iterator<char>(file), {});
+}
+
+// VmHWM of this process in KiB.
+long PeakResidentKib() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return -1;
+}
+
+void BM_FittedLoad(benchmark::State& state, const std::string& format) {
+  const std::string path = PhotoPath(format);
+  for (auto _ : state) benchmark::DoNotOptimize(LoadPixmapFitted(path, kFitWidth, kFitHeight));
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --peak-memory " + format;
+  if (FILE* child = popen(command.c_str(), "r")) {
+    double megabytes = -1;
+    if (std::fscanf(child, "%lf", &megabytes) == 1) state.counters["peak_MB_above_baseline"] = megabytes;
+    pclose(child);
+  }
+}
+
+// The decode part of a fitted load, as LoadPixmapFitted does it: the JPEG at the reduced
+// DCT scale, the others at full size, into a buffer reused between loads.
+bool DecodeForFit(const std::string& format, const TBytes& bytes, TPixmap& out) {
+  if (format == "jpg") return DecodeJpeg(bytes.data(), bytes.size(), TDecodeRequest{kFitWidth, kFitHeight}, out);
+  if (format == "png") return DecodePng(bytes.data(), bytes.size(), out);
+  return DecodeWebp(bytes.data(), bytes.size(), out);
+}
+
+void BM_DecodeOnly(benchmark::State& state, const std::string& format) {
+  const TBytes bytes = ReadFile(PhotoPath(format));
+  TPixmap decoded;
+  for (auto _ : state) benchmark::DoNotOptimize(DecodeForFit(format, bytes, decoded));
+  state.counters["decoded_width"] = decoded.width;
+}
+
+void BM_ResampleOnly(benchmark::State& state, const std::string& format) {
+  const TBytes bytes = ReadFile(PhotoPath(format));
+  TPixmap decoded;
+  DecodeForFit(format, bytes, decoded);
+  for (auto _ : state) benchmark::DoNotOptimize(ResizePixmap(decoded, kFitWidth, kFitHeight));
+}
+
+// libjpeg-turbo decoding the whole file at full size into a reused buffer: the yardstick.
+void BM_BareJpegFullDecode(benchmark::State& state) {
+  const TBytes bytes = ReadFile(PhotoPath("jpg"));
+  TBytes pixels(static_cast<size_t>(kPhotoWidth) * kPhotoHeight * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr errors{};
+    cinfo.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    while (cinfo.output_scanline < cinfo.output_height) {
+      JSAMPROW row = pixels.data() + static_cast<size_t>(cinfo.output_scanline) * cinfo.output_width * 3;
+      jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+int PrintPeakMemory(const std::string& format) {
+  const long before = PeakResidentKib();
+  const auto fitted = LoadPixmapFitted(PhotoPath(format), kFitWidth, kFitHeight);
+  const long after = PeakResidentKib();
+  std::printf("%.1f\n", fitted ? (after - before) / 1024.0 : -1.0);
+  return fitted ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return PrintPeakMemory(argv[2]);
+  WritePhotos();
+  for (const std::string format : {"jpg", "png", "webp"}) {
+    benchmark::RegisterBenchmark(("FittedLoad/" + format).c_str(), BM_FittedLoad, format)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("DecodeOnly/" + format).c_str(), BM_DecodeOnly, format)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("ResampleOnly/" + format).c_str(), BM_ResampleOnly, format)->Unit(benchmark::kMillisecond);
+  }
+  benchmark::RegisterBenchmark("BareJpegFullDecode", BM_BareJpegFullDecode)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
