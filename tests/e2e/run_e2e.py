@@ -1,0 +1,654 @@
+#!/usr/bin/env python3
+"""End-to-end test: the real tessarine binary, driven from outside like a user would.
+
+Usage: run_e2e.py PATH/TO/tessarine [--screenshots DIR]
+
+Everything goes through the X server: xdotool moves the mouse and types, the real GTK
+file dialog chooses the files, screenshots are read back at known pixels, and the
+window is closed with the WM_DELETE_WINDOW message a window manager's close button
+sends. Uses $DISPLAY when it is set (scripts/test runs the tests inside xvfb-run),
+otherwise starts a private Xvfb. Screenshots of the three tabs are written as PNG into
+the directory given by --screenshots or $TESSARINE_SCREENSHOT_DIR, when either is set.
+"""
+
+import argparse
+import contextlib
+import ctypes
+import ctypes.util
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import zlib
+
+TITLE = "Tessarine [v0.1 Quillon]"
+WIN_W, WIN_H = 1024, 768
+
+# Theme colours and overlay colours the checks expect.
+PANEL = (31, 31, 31)
+TAB_SELECTED = (55, 55, 61)
+TAB_IDLE = (22, 22, 22)
+TAB_UNDERLINE = (55, 95, 125)
+TOAST = (80, 160, 220)
+MODAL_TITLE = (55, 55, 61)
+DIMMED_PANEL = tuple(round(c * 0.3) for c in PANEL)  # black at alpha 0.7 over the panel
+HANDLE = (128, 0, 0)
+HANDLE_ALPHA = 0.7
+QUAD_FILL = (0, 128, 0)
+QUAD_FILL_ALPHA = 0.3
+
+# Window coordinates of the controls (default theme: spacing 4, widgets 24 high).
+TAB_CENTRES = {"Image A": (174, 36), "Image B": (511, 36), "Blend": (848, 36)}
+TAB_FACE_PIXEL = {"Image A": (14, 28), "Image B": (351, 28), "Blend": (688, 28)}
+LOAD_BUTTON = (90, 76)
+FLIP_X = (20, 148)
+ROTATION_BOX = (848, 148)
+ROTATION_ITEMS = {0: (782, 172), 90: (782, 196)}
+SLIDER_X0, SLIDER_W, SLIDER_Y = 514, 502, 64
+MARK_ROW_Y = 112
+SWATCH_RED, SWATCH_GREEN = 1, 2
+CLEAR_COLUMN, UNDO_COLUMN = 12, 14
+LOAD_ERROR_OK = (512, 431)
+BLEND_ERROR_OK = (512, 403)
+PANEL_PIXEL = (500, 170)      # plain panel between the controls and the canvas
+MODAL_TITLE_PIXEL = (690, 332)
+TOAST_PIXEL = (14, 740)       # left end of the bar over the canvas, clear of the centred text
+NEUTRAL = (1019, 168)         # over no widget, no handle and outside the mark area
+
+CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
+DEFAULT_CORNERS = [(270, 250), (724, 250), (724, 568), (270, 568)]
+# Points of the image tabs outside the corner quadrilateral, one per picture quadrant.
+IMAGE_TAB_PROBES = [(100, 220), (900, 220), (100, 700), (900, 700)]
+
+BLEND_KEYS = {"S": 0.5, "C": 1.0}
+
+# Flat quadrant colours (top-left, top-right, bottom-left, bottom-right): every
+# quadrant of either picture differs from every other, so each check is specific.
+PICTURE_A = ((200, 40, 40), (40, 200, 60), (50, 60, 210), (230, 220, 50))
+PICTURE_B = ((20, 180, 190), (190, 90, 20), (240, 240, 240), (110, 20, 130))
+
+
+class E2EFailure(Exception):
+    pass
+
+
+def log(message):
+    print(f"[e2e] {message}", flush=True)
+
+
+def wait_for(condition, what, timeout=15.0, interval=0.1):
+    """Polls condition() until it returns a true value, which is returned."""
+    deadline = time.monotonic() + timeout
+    while True:
+        result = condition()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise E2EFailure(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(interval)
+
+
+# ---------------------------------------------------------------- test pictures
+
+def quadrant_pixels(width, height, colours):
+    rows = []
+    for y in range(height):
+        top = y < height // 2
+        left_colour = colours[0] if top else colours[2]
+        right_colour = colours[1] if top else colours[3]
+        rows.append(bytes(left_colour) * (width // 2) + bytes(right_colour) * (width - width // 2))
+    return rows
+
+
+def write_png(path, width, height, rows):
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    raw = b"".join(b"\x00" + row for row in rows)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n")
+        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)))
+        f.write(chunk(b"IDAT", zlib.compress(raw)))
+        f.write(chunk(b"IEND", b""))
+
+
+def write_jpeg(path, width, height, rows):
+    ppm = b"P6 %d %d 255\n" % (width, height) + b"".join(rows)
+    subprocess.run(["convert", "ppm:-", "-quality", "100", "-sampling-factor", "1x1", path],
+                   input=ppm, check=True)
+
+
+def decoded_quadrant_colours(path, width, height):
+    """The colours a JPEG decoder gives at the quadrant centres (lossy coding shifts them)."""
+    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    image = Screenshot(ppm, 0, 0)
+    return tuple(image.pixel(x, y) for y in (height // 4, 3 * height // 4) for x in (width // 4, 3 * width // 4))
+
+
+# ---------------------------------------------------------------- screen access
+
+class Screenshot:
+    """A binary PPM of the window (or any image) with pixel lookup in window coordinates."""
+
+    def __init__(self, ppm, origin_x, origin_y):
+        fields = []
+        pos = 0
+        while len(fields) < 4:
+            while ppm[pos:pos + 1].isspace():
+                pos += 1
+            if ppm[pos:pos + 1] == b"#":
+                pos = ppm.index(b"\n", pos)
+                continue
+            end = pos
+            while not ppm[end:end + 1].isspace():
+                end += 1
+            fields.append(ppm[pos:end])
+            pos = end
+        if fields[0] != b"P6" or fields[3] != b"255":
+            raise E2EFailure(f"unexpected screenshot format {fields}")
+        self.width, self.height = int(fields[1]), int(fields[2])
+        self.data = ppm[pos + 1:]
+        self.origin = (origin_x, origin_y)
+
+    def pixel(self, x, y):
+        x, y = x - self.origin[0], y - self.origin[1]
+        i = 3 * (y * self.width + x)
+        return tuple(self.data[i:i + 3])
+
+
+class App:
+    """The running program, its window and its standard output."""
+
+    def __init__(self, binary, workdir):
+        env = dict(os.environ)
+        env.setdefault("GSETTINGS_BACKEND", "memory")
+        env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        self.stderr_file = tempfile.TemporaryFile()
+        self.proc = subprocess.Popen([binary], cwd=workdir, env=env, stdout=subprocess.PIPE,
+                                     stderr=self.stderr_file, text=True)
+        self.lines = []
+        self.reader = threading.Thread(target=self._read_stdout, daemon=True)
+        self.reader.start()
+        self.window = wait_for(self._find_window, "the Tessarine window")
+        self.x, self.y = self._window_origin()
+        log(f"window {self.window} at ({self.x}, {self.y})")
+
+    def _read_stdout(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+    def _find_window(self):
+        if self.proc.poll() is not None:
+            raise E2EFailure(f"tessarine exited early with status {self.proc.returncode}\n{self.stderr_tail()}")
+        found = xdotool("search", "--onlyvisible", "--name", "^Tessarine", check=False).split()
+        return found[0] if found else None
+
+    def _window_origin(self):
+        shell = xdotool("getwindowgeometry", "--shell", self.window)
+        values = dict(line.split("=", 1) for line in shell.splitlines() if "=" in line)
+        if (int(values["WIDTH"]), int(values["HEIGHT"])) != (WIN_W, WIN_H):
+            raise E2EFailure(f"window is {values['WIDTH']} x {values['HEIGHT']}, expected {WIN_W} x {WIN_H}")
+        return int(values["X"]), int(values["Y"])
+
+    def stderr_tail(self, limit=4000):
+        self.stderr_file.seek(0)
+        return self.stderr_file.read().decode(errors="replace")[-limit:]
+
+    # ---- input
+
+    def move(self, x, y):
+        xdotool("mousemove", "--sync", str(self.x + x), str(self.y + y))
+
+    def click(self, x, y):
+        # Input is sampled once per frame (30 per second): hold the button over two
+        # frames so the press and the release are each seen.
+        self.move(x, y)
+        time.sleep(0.05)
+        xdotool("mousedown", "1")
+        time.sleep(0.1)
+        xdotool("mouseup", "1")
+        time.sleep(0.1)
+
+    def drag(self, start, end, step=3):
+        # A dragged handle follows only movements of at most 15 pixels per frame. Slow
+        # small steps keep within that even when frames of the sanitized build run late.
+        self.move(*start)
+        time.sleep(0.05)
+        xdotool("mousedown", "1")
+        time.sleep(0.1)
+        x, y = start
+        while (x, y) != end:
+            x += max(-step, min(step, end[0] - x))
+            y += max(-step, min(step, end[1] - y))
+            self.move(x, y)
+            time.sleep(0.06)
+        time.sleep(0.2)
+        xdotool("mouseup", "1")
+        time.sleep(0.1)
+
+    def press_key(self, key):
+        xdotool("windowfocus", "--sync", self.window)
+        xdotool("key", "--delay", "100", key)
+
+    def close(self):
+        send_delete_window(int(self.window))
+
+    # ---- output
+
+    def screenshot(self):
+        ppm = subprocess.run(["import", "-silent", "-window", "root", "-crop",
+                              f"{WIN_W}x{WIN_H}+{self.x}+{self.y}", "+repage", "-depth", "8", "ppm:-"],
+                             capture_output=True, check=True).stdout
+        return Screenshot(ppm, 0, 0)
+
+    def save_screenshot(self, path):
+        subprocess.run(["import", "-silent", "-window", "root", "-crop",
+                        f"{WIN_W}x{WIN_H}+{self.x}+{self.y}", "+repage", "-depth", "8", path], check=True)
+        log(f"saved {path}")
+
+    def wait_for_line(self, expected, index, timeout=15.0):
+        wait_for(lambda: len(self.lines) > index, f"standard output line {index + 1} ({expected!r})", timeout)
+        if self.lines[index] != expected:
+            raise E2EFailure(f"standard output line {index + 1} is {self.lines[index]!r}, expected {expected!r}")
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("client_message", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(window):
+    """Sends WM_DELETE_WINDOW, as a window manager's close button does.
+
+    Plain Xlib through ctypes: `xdotool windowclose` would destroy the window instead,
+    which is not a close request, and this needs no Python binding for X."""
+    xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
+    xlib.XOpenDisplay.restype = ctypes.c_void_p
+    xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    xlib.XInternAtom.restype = ctypes.c_ulong
+    xlib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    xlib.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                ctypes.POINTER(XEvent)]
+    xlib.XFlush.argtypes = [ctypes.c_void_p]
+    xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = xlib.XOpenDisplay(None)
+    if not connection:
+        raise E2EFailure("cannot open the X display to send WM_DELETE_WINDOW")
+    try:
+        event = XEvent()
+        message = event.client_message
+        message.type = 33  # ClientMessage
+        message.window = window
+        message.message_type = xlib.XInternAtom(connection, b"WM_PROTOCOLS", 0)
+        message.format = 32
+        message.data[0] = xlib.XInternAtom(connection, b"WM_DELETE_WINDOW", 0)
+        message.data[1] = 0  # CurrentTime
+        if not xlib.XSendEvent(connection, window, 0, 0, ctypes.byref(event)):
+            raise E2EFailure("XSendEvent failed")
+        xlib.XFlush(connection)
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+def xdotool(*args, check=True):
+    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+    if check and result.returncode != 0:
+        raise E2EFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
+    return result.stdout
+
+
+# ---------------------------------------------------------------- pixel checks
+
+def close_to(actual, expected, tolerance):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+def mix(over, under, alpha):
+    return tuple(alpha * o + (1 - alpha) * u for o, u in zip(over, under))
+
+
+def expect_pixels(app, checks, what, timeout=10.0):
+    """Waits until every (point, colour, tolerance) check holds in one screenshot."""
+    last = {}
+
+    def all_hold():
+        shot = app.screenshot()
+        last["shot"] = shot
+        return all(close_to(shot.pixel(*p), c, t) for p, c, t in checks)
+
+    try:
+        wait_for(all_hold, what, timeout, interval=0.15)
+    except E2EFailure:
+        shot = last["shot"]
+        details = "\n".join(f"  at {p}: got {shot.pixel(*p)}, expected {tuple(round(v) for v in c)} +-{t}"
+                            for p, c, t in checks if not close_to(shot.pixel(*p), c, t))
+        raise E2EFailure(f"{what}:\n{details}") from None
+    log(f"ok: {what}")
+    return last["shot"]
+
+
+def tab_checks(selected):
+    checks = []
+    for name, point in TAB_FACE_PIXEL.items():
+        checks.append((point, TAB_SELECTED if name == selected else TAB_IDLE, 1))
+    face_x = TAB_FACE_PIXEL[selected][0]
+    checks.append(((face_x, 46), TAB_UNDERLINE, 1))
+    return checks
+
+
+def no_modal_checks():
+    return [(PANEL_PIXEL, PANEL, 1)]
+
+
+def modal_checks():
+    return [(PANEL_PIXEL, DIMMED_PANEL, 2), (MODAL_TITLE_PIXEL, MODAL_TITLE, 1)]
+
+
+class Orientation:
+    def __init__(self, flip_x=False, flip_y=False, rotation=0):
+        self.flip_x, self.flip_y, self.rotation = flip_x, flip_y, rotation
+
+    def picture_point(self, cx, cy):
+        """The picture position (u, v in 0..1) shown at canvas point (cx, cy)."""
+        if self.rotation == 0:
+            u, v = cx / CANVAS_W, cy / CANVAS_H
+            if self.flip_x:
+                u = 1 - u
+            if self.flip_y:
+                v = 1 - v
+        else:  # a quarter turn clockwise: the picture's top edge is the canvas's right edge
+            v = 1 - cx / CANVAS_W
+            u = cy / CANVAS_H
+            if self.flip_x:
+                u = 1 - u
+            if self.flip_y:
+                v = 1 - v
+        return u, v
+
+
+def quadrant_colour(colours, u, v, margin):
+    """The picture colour at (u, v), or None when it lies within margin of the seam."""
+    if abs(u - 0.5) < margin or abs(v - 0.5) < margin:
+        return None
+    return colours[(2 if v > 0.5 else 0) + (1 if u > 0.5 else 0)]
+
+
+def canvas_colour(colours, orientation, wx, wy):
+    u, v = orientation.picture_point(wx - CANVAS_X + 0.5, wy - CANVAS_Y + 0.5)
+    return quadrant_colour(colours, u, v, 0.02)
+
+
+def image_tab_checks(colours, orientation):
+    return [(p, canvas_colour(colours, orientation, *p), 2) for p in IMAGE_TAB_PROBES]
+
+
+def handle_checks(corners, colours, orientation):
+    """A pixel of each handle disc outside the quadrilateral and the label."""
+    checks = []
+    # Outward from the quad: up-left of corner 0, up-right of 1, down-right of 2, down-left of 3.
+    for (x, y), (dx, dy) in zip(corners, [(-6, -6), (5, -6), (5, 5), (-6, 5)]):
+        px, py = x + dx, y + dy
+        under = canvas_colour(colours, orientation, px, py)
+        checks.append(((px, py), mix(HANDLE, under, HANDLE_ALPHA), 3))
+    return checks
+
+
+def rectified_source(corners, dx, dy):
+    """The window pixel a destination pixel of the blend copies (bilinear, truncated)."""
+    u, v = dx / CANVAS_W, dy / CANVAS_H
+    q = [(x - CANVAS_X, y - CANVAS_Y) for x, y in corners]
+    px = (1 - u) * (1 - v) * q[0][0] + u * (1 - v) * q[1][0] + u * v * q[2][0] + (1 - u) * v * q[3][0]
+    py = (1 - u) * (1 - v) * q[0][1] + u * (1 - v) * q[1][1] + u * v * q[2][1] + (1 - u) * v * q[3][1]
+    return CANVAS_X + int(px), CANVAS_Y + int(py)
+
+
+class BlendScene:
+    """What the Blend tab shows at chosen canvas pixels for a given mix."""
+
+    def __init__(self, a, b, avoid):
+        self.points = []
+        for wy in range(CANVAS_Y + 40, CANVAS_Y + CANVAS_H - 60, 67):
+            for wx in range(CANVAS_X + 30, CANVAS_X + CANVAS_W - 30, 97):
+                if any(abs(wx - ax) < 20 and abs(wy - ay) < 20 for ax, ay in avoid):
+                    continue
+                colour_a = canvas_colour(a[0], a[1], *rectified_source(a[2], wx - CANVAS_X, wy - CANVAS_Y))
+                colour_b = canvas_colour(b[0], b[1], *rectified_source(b[2], wx - CANVAS_X, wy - CANVAS_Y))
+                if colour_a and colour_b:
+                    self.points.append(((wx, wy), colour_a, colour_b))
+        if len({(ca, cb) for _, ca, cb in self.points}) < 4:
+            raise E2EFailure("too few distinct blend probes; the test scene is badly chosen")
+
+    def checks(self, amount, tolerance=3):
+        # B at alpha `amount` over the panel, then A over that at 1 - amount.
+        return [(p, mix(ca, mix(cb, PANEL, amount), 1 - amount), tolerance) for p, ca, cb in self.points]
+
+
+# ---------------------------------------------------------------- the scenario
+
+def choose_file(app, path):
+    """Clicks the load button and picks path in the GTK dialog through its location entry."""
+    known = set(xdotool("search", "--onlyvisible", "--name", "^aa$", check=False).split())
+    app.click(*LOAD_BUTTON)
+    dialog = wait_for(lambda: next(iter(set(xdotool("search", "--onlyvisible", "--name", "^aa$",
+                                                    check=False).split()) - known), None),
+                      "the file dialog")
+    time.sleep(0.5)  # let GTK finish laying out the chooser before it gets keys
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("key", "--delay", "50", "ctrl+l")
+    time.sleep(0.3)
+    xdotool("type", "--delay", "20", path)
+    time.sleep(0.3)
+    xdotool("key", "Return")
+    wait_for(lambda: dialog not in xdotool("search", "--onlyvisible", "--name", "^aa$", check=False).split(),
+             "the file dialog to close")
+    app.move(*NEUTRAL)
+
+
+def run_scenario(binary, workdir, screenshot_dir):
+    a_path = os.path.join(workdir, "picture a.png")
+    b_path = os.path.join(workdir, "picture b.jpg")
+    text_path = os.path.join(workdir, "notes.txt")
+    write_png(a_path, 400, 300, quadrant_pixels(400, 300, PICTURE_A))
+    write_jpeg(b_path, 320, 240, quadrant_pixels(320, 240, PICTURE_B))
+    picture_b = decoded_quadrant_colours(b_path, 320, 240)
+    with open(text_path, "w") as f:
+        f.write("not a picture\n")
+
+    app = App(binary, workdir)
+    try:
+        if xdotool("getwindowname", app.window).strip() != TITLE:
+            raise E2EFailure(f"window title is {xdotool('getwindowname', app.window).strip()!r}")
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A") + no_modal_checks(), "start-up view: Image A tab, plain panel")
+
+        # A file that is not a picture: the "Error" modal, dismissed by "Ok".
+        choose_file(app, text_path)
+        app.wait_for_line(text_path, 0)
+        expect_pixels(app, modal_checks(), "load error modal over a dimmed window")
+        app.click(*LOAD_ERROR_OK)
+        app.move(*NEUTRAL)
+        expect_pixels(app, no_modal_checks() + tab_checks("Image A"), "load error modal dismissed")
+
+        # Picture A: shown on the canvas at full brightness, "Loaded" toast at the bottom.
+        choose_file(app, a_path)
+        app.wait_for_line(a_path, 1)
+        orientation_a = Orientation()
+        expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast", timeout=2.5)
+        expect_pixels(app, image_tab_checks(PICTURE_A, orientation_a) + handle_checks(DEFAULT_CORNERS, PICTURE_A, orientation_a),
+                      "picture A on the canvas with the default handles")
+
+        app.click(*FLIP_X)
+        orientation_a.flip_x = True
+        app.move(*NEUTRAL)
+        expect_pixels(app, image_tab_checks(PICTURE_A, orientation_a), "picture A mirrored by Flip X")
+
+        app.click(*ROTATION_BOX)
+        app.click(*ROTATION_ITEMS[90])
+        orientation_a.rotation = 90
+        app.move(*NEUTRAL)
+        expect_pixels(app, image_tab_checks(PICTURE_A, orientation_a), "picture A turned by 90 deg")
+        app.click(*ROTATION_BOX)
+        app.click(*ROTATION_ITEMS[0])
+        orientation_a.rotation = 0
+        app.move(*NEUTRAL)
+        expect_pixels(app, image_tab_checks(PICTURE_A, orientation_a), "picture A back at 0 deg")
+
+        corners_a = list(DEFAULT_CORNERS)
+        for index, target in ((0, (206, 212)), (2, (804, 620))):
+            app.drag(corners_a[index], target)
+            corners_a[index] = target
+        app.move(*NEUTRAL)
+        expect_pixels(app, handle_checks(corners_a, PICTURE_A, orientation_a), "two handles dragged")
+        # The old place of corner 0, now inside the quadrilateral, shows only its green fill.
+        expect_pixels(app, [((264, 244), mix(QUAD_FILL, canvas_colour(PICTURE_A, orientation_a, 264, 244),
+                                             QUAD_FILL_ALPHA), 2)],
+                      "corner 0 gone from its default place")
+        expect_pixels(app, [(TOAST_PIXEL, canvas_colour(PICTURE_A, orientation_a, *TOAST_PIXEL), 2)],
+                      "toast gone after its three seconds")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "image-a.png"))
+
+        # "Blend" with only one picture: the modal sends the user back to "Image A".
+        app.click(*TAB_CENTRES["Blend"])
+        app.move(*NEUTRAL)
+        expect_pixels(app, modal_checks(), "\"Need to load both A and B images first\" modal")
+        app.click(*BLEND_ERROR_OK)
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A") + no_modal_checks() + image_tab_checks(PICTURE_A, orientation_a),
+                      "\"Ok\" returns to Image A")
+
+        # Picture B, a JPEG, with the default handles.
+        app.click(*TAB_CENTRES["Image B"])
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image B") + handle_checks(DEFAULT_CORNERS, [PANEL] * 4, Orientation()),
+                      "empty Image B tab with its default handles")
+        choose_file(app, b_path)
+        app.wait_for_line(b_path, 2)
+        orientation_b = Orientation()
+        expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for B", timeout=2.5)
+        expect_pixels(app, image_tab_checks(picture_b, orientation_b) + handle_checks(DEFAULT_CORNERS, picture_b, orientation_b),
+                      "picture B on the canvas")
+        expect_pixels(app, [(TOAST_PIXEL, canvas_colour(picture_b, orientation_b, *TOAST_PIXEL), 3)],
+                      "toast for B gone")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "image-b.png"))
+
+        # The Blend tab: rectified A alone first, then the keys and the slider.
+        mark = (300, 400)
+        scene = BlendScene((PICTURE_A, orientation_a, corners_a), (picture_b, orientation_b, DEFAULT_CORNERS),
+                           avoid=[mark])
+        app.click(*TAB_CENTRES["Blend"])
+        app.move(*NEUTRAL)
+        app.wait_for_line("makeblend", 3)
+        expect_pixels(app, tab_checks("Blend") + scene.checks(0.0), "Blend shows rectified A alone")
+        for key, amount in BLEND_KEYS.items():
+            app.press_key(key)
+            expect_pixels(app, scene.checks(amount), f"key {key}: blend {amount}")
+        slider_amount = 377 / SLIDER_W
+        app.click(SLIDER_X0 + 377, SLIDER_Y)
+        app.move(*NEUTRAL)
+        expect_pixels(app, scene.checks(slider_amount), f"slider: blend {slider_amount:.3f}")
+        # The mark spot is kept clear of the probes; its colour is read from the screen.
+        before_mark = app.screenshot().pixel(*mark)
+
+        # Pick red, drop it at the mark spot, then take it back with "Undo".
+        app.click(8 + 63 * SWATCH_RED + 29, MARK_ROW_Y)
+        app.click(*mark)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(mark, (255, 0, 0), 2)] + scene.checks(slider_amount), "red mark dropped")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "blend.png"))
+        app.click(8 + 63 * UNDO_COLUMN + 29, MARK_ROW_Y)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(mark, before_mark, 1)], "Undo removes the mark")
+
+        # Pick green, "clear" it: a click on the view then drops nothing.
+        app.click(8 + 63 * SWATCH_GREEN + 29, MARK_ROW_Y)
+        app.click(8 + 63 * CLEAR_COLUMN + 29, MARK_ROW_Y)
+        app.click(*mark)
+        app.move(*NEUTRAL)
+        time.sleep(0.3)
+        expect_pixels(app, [(mark, before_mark, 1)], "after clear a click drops no mark")
+
+        app.close()
+        status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
+        if status != 0:
+            raise E2EFailure(f"exit status {status} after the close request\n{app.stderr_tail()}")
+        app.reader.join(timeout=5)
+        expected_lines = [text_path, a_path, b_path, "makeblend"]
+        if app.lines != expected_lines:
+            raise E2EFailure(f"standard output {app.lines}, expected {expected_lines}")
+        log("ok: closed with status 0; standard output as expected")
+    except E2EFailure:
+        log("tessarine's standard error (tail):\n" + app.stderr_tail())
+        if screenshot_dir and app.proc.poll() is None:
+            app.save_screenshot(os.path.join(screenshot_dir, "failure.png"))
+        raise
+    finally:
+        app.stop()
+
+
+@contextlib.contextmanager
+def x_display():
+    """The X display to use: $DISPLAY, or a private Xvfb when none is set."""
+    if os.environ.get("DISPLAY"):
+        yield
+        return
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                               "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    if not number:
+        server.kill()
+        raise E2EFailure("Xvfb did not start")
+    os.environ["DISPLAY"] = f":{number}"
+    try:
+        yield
+    finally:
+        server.terminate()
+        server.wait()
+        del os.environ["DISPLAY"]
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("binary")
+    parser.add_argument("--screenshots", default=os.environ.get("TESSARINE_SCREENSHOT_DIR"))
+    args = parser.parse_args()
+    for tool in ("xdotool", "import", "convert"):
+        if not shutil.which(tool):
+            print(f"[e2e] missing tool: {tool}", file=sys.stderr)
+            return 1
+    if args.screenshots:
+        os.makedirs(args.screenshots, exist_ok=True)
+    # The folder name holds a space so that such paths travel through the dialog too.
+    workdir = tempfile.mkdtemp(prefix="tessarine e2e ")
+    try:
+        with x_display():
+            run_scenario(os.path.abspath(args.binary), os.path.realpath(workdir), args.screenshots)
+    except E2EFailure as failure:
+        print(f"[e2e] FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+    log("PASSED")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
