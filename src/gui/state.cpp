@@ -41,6 +41,12 @@ void GuiSetBackgroundColors(TGuiColorRef background, TGuiColorRef dark) {
 void GuiSetTextColor(TGuiColorRef color) { gui.textColor = std::move(color); }
 
 bool GuiMouseInBox(int x, int y, int w, int h) {
+  // Content scrolled out of the band is clipped away: it must not react to the mouse
+  // where it would lie if it were shown.
+  if (gui.inScrollview && !(gui.scrollviewX <= gui.MouseX && gui.MouseX <= gui.scrollviewX + gui.scrollviewW &&
+                            gui.scrollviewY <= gui.MouseY && gui.MouseY <= gui.scrollviewY + gui.scrollviewH)) {
+    return false;
+  }
   const int my = GuiContentMouseY();
   return x <= gui.MouseX && gui.MouseX <= x + w && y <= my && my <= y + h;
 }

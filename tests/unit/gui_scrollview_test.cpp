@@ -247,6 +247,29 @@ TEST_F(ScrollviewTest, WidgetsReactWhereTheyAreShown) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST_F(ScrollviewTest, ContentScrolledOutOfTheBandIgnoresTheMouse) {
+  // A band of 100 scrolled by 100: the second button's content box (y 124..148) lies
+  // hidden above the band, the third (y 324..348) below it. Clicks where they would be
+  // drawn, outside the band, must not reach them.
+  int clicks = 0;
+  auto body = [&] {
+    GuiScrollviewBegin("sv", 100);
+    GuiSpacer(100);
+    clicks += GuiColorButton(90, 90, 90, 0, "", 1);
+    GuiSpacer(176);
+    clicks += GuiColorButton(90, 90, 90, 0, "", 1);
+    GuiColorButton(kContentR, kContentG, kContentB, 1000, "", 1);
+    GuiScrollviewEnd();
+  };
+  Frame(500, 50, 0, body, -5);
+  ASSERT_EQ(Offset(), 100);
+  Click(500, 236, body);  // the lower button, shown 112 px below the band's bottom
+  Click(500, 12, body);   // above the band, in the panel's top strip
+  EXPECT_EQ(clicks, 0);
+  Click(500, 36, body);  // the first button, shown inside the band at y 24..48
+  EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(ScrollviewTest, SameIdSharesOneState) {
   Frame(500, 100, 0, [&] {
     Band(200, 1000, "shared")();
