@@ -266,7 +266,9 @@ TEST_F(LoaderTest, FittedJpegStaysCloseToAnAreaAverage) {
       }
     }
   }
-  EXPECT_LT(totalDifference / (targetWidth * targetHeight * 3), 2.0);
+  // About 0.6 levels here; plain bilinear from the full-size decode, which skips most
+  // source pixels, lands near 1.8.
+  EXPECT_LT(totalDifference / (targetWidth * targetHeight * 3), 1.0);
 }
 
 TEST_F(LoaderTest, FittedLoadOfOtherFormatsIsTheExactResampledPicture) {
