@@ -73,12 +73,6 @@ bool Decode(const uint8_t* data, size_t size, const TDecodeRequest& request, TPi
   return DecodeWithStb(data, size, out);
 }
 
-std::shared_ptr<TPixmap> DecodeToNewPixmap(const uint8_t* data, size_t size) {
-  auto pixmap = std::make_shared<TPixmap>();
-  if (!Decode(data, size, TDecodeRequest{}, *pixmap)) return nullptr;
-  return pixmap;
-}
-
 }  // namespace
 
 bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat format) {
@@ -94,14 +88,16 @@ bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat for
 }
 
 std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size) {
-  return DecodeToNewPixmap(data, size);
+  auto pixmap = std::make_shared<TPixmap>();
+  if (!Decode(data, size, TDecodeRequest{}, *pixmap)) return nullptr;
+  return pixmap;
 }
 
 std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
   std::vector<uint8_t>& bytes = FileScratch();
   TScratchLease lease(bytes);
   if (!ReadWholeFile(path, bytes)) return nullptr;
-  return DecodeToNewPixmap(bytes.data(), bytes.size());
+  return LoadPixmapFromMemory(bytes.data(), bytes.size());
 }
 
 std::shared_ptr<TPixmap> LoadPixmapFitted(const std::string& path, int width, int height) {
