@@ -203,31 +203,32 @@ class App:
         xdotool("mousemove", "--sync", str(self.x + x), str(self.y + y))
 
     def click(self, x, y):
-        # Input is sampled once per frame (30 per second): hold the button over two
-        # frames so the press and the release are each seen.
+        # Input is sampled once per frame, so the press and the release must each last
+        # over at least one frame. Frames are 33 ms apart but can run late on a busy
+        # machine with the sanitized build, so both are held far longer than that.
         self.move(x, y)
-        time.sleep(0.05)
-        xdotool("mousedown", "1")
         time.sleep(0.1)
+        xdotool("mousedown", "1")
+        time.sleep(0.25)
         xdotool("mouseup", "1")
-        time.sleep(0.1)
+        time.sleep(0.2)
 
-    def drag(self, start, end, step=3):
-        # A dragged handle follows only movements of at most 15 pixels per frame. Slow
-        # small steps keep within that even when frames of the sanitized build run late.
+    def drag(self, start, end, step=2):
+        # A dragged handle follows only movements of at most 15 pixels per frame; slow
+        # small steps stay within that even when frames run late.
         self.move(*start)
-        time.sleep(0.05)
-        xdotool("mousedown", "1")
         time.sleep(0.1)
+        xdotool("mousedown", "1")
+        time.sleep(0.25)
         x, y = start
         while (x, y) != end:
             x += max(-step, min(step, end[0] - x))
             y += max(-step, min(step, end[1] - y))
             self.move(x, y)
-            time.sleep(0.06)
-        time.sleep(0.2)
+            time.sleep(0.05)
+        time.sleep(0.25)
         xdotool("mouseup", "1")
-        time.sleep(0.1)
+        time.sleep(0.2)
 
     def press_key(self, key):
         xdotool("windowfocus", "--sync", self.window)
