@@ -45,17 +45,19 @@ void BM_MemcpyBothSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyBothSlots)->Unit(benchmark::kMicrosecond);
 
+// Argument: the row kernel (0 the fastest this processor runs, 1 one pixel at a time).
 void BM_RectifyBothSlots(benchmark::State& state) {
+  const auto kernel = static_cast<TRectifyKernel>(state.range(0));
   TFixture& f = Fixture();
   for (auto _ : state) {
     for (int s = 0; s < 2; ++s) {
-      Rectify(*f.grabs[s], kCorners[s], *f.out[s]);
+      Rectify(*f.grabs[s], kCorners[s], *f.out[s], kernel);
       benchmark::ClobberMemory();
     }
   }
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(f.grabs[0]->pixels.size()));
 }
-BENCHMARK(BM_RectifyBothSlots)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RectifyBothSlots)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
 // The whole MakeBlend as the Blend tab runs it: rectify both, make both images.
 void BM_MakeBlend(benchmark::State& state) {

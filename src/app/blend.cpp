@@ -55,8 +55,7 @@ void RectifyRowPlain(const TPixmap& grab, const float* u, const float* oneMinusU
 
 // Eight RGBA pixels at a time: the coordinates with the same separate multiplies and
 // adds, the bounds as a mask, and one masked gather; masked-off lanes read nothing and
-// come out 0.
-// Returns the first column it left to the plain loop.
+// come out 0. Returns the first column it left to the plain loop.
 __attribute__((target("avx2"))) int RectifyRowAvx2(const TPixmap& grab, const float* u,
                                                    const float* oneMinusU, TRowFactors row,
                                                    const float (&q)[8], uint8_t* target) {
@@ -103,7 +102,7 @@ bool HasAvx2() {
 
 }  // namespace
 
-void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out) {
+void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out, TRectifyKernel kernel) {
   const int width = grab.width;
   const int height = grab.height;
   const float fw = static_cast<float>(width);
@@ -124,8 +123,8 @@ void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& 
   }
 
   // Whole RGBA rows whose offsets fit the gather's 32-bit indices take the wide path.
-  const bool wide = HasAvx2() && grab.format == TPixelFormat::RGBA8 && grab.pitch == width * 4 &&
-                    static_cast<int64_t>(width) * height < INT32_MAX;
+  const bool wide = kernel == TRectifyKernel::Fastest && HasAvx2() && grab.format == TPixelFormat::RGBA8 &&
+                    grab.pitch == width * 4 && static_cast<int64_t>(width) * height < INT32_MAX;
   for (int y = 0; y < height; ++y) {
     const float v = static_cast<float>(y) / fh;
     const TRowFactors row{v, 1 - v};

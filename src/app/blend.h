@@ -10,7 +10,11 @@
 // copies the grab pixel at the truncated BilinearPoint(x / W, y / H) of the corners
 // minus the canvas origin. A source position outside the grab is never read; its
 // destination pixel becomes transparent 0x00000000.
-void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out);
+// Fastest works on eight RGBA pixels at a time where the processor has AVX2; Plain
+// one pixel at a time. Both give the same bits.
+enum class TRectifyKernel { Fastest, Plain };
+void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out,
+             TRectifyKernel kernel = TRectifyKernel::Fastest);
 
 // Prints "makeblend" and rectifies both slots' grabs into warpedPixmaps and
 // warpedImages. A slot without a grab gets no warped picture.

@@ -56,11 +56,16 @@ TEST(RectifyTest, MatchesThePlainFormulaBitForBit) {
       {anywhere(random), anywhere(random), anywhere(random), anywhere(random), anywhere(random),
        anywhere(random), anywhere(random), anywhere(random)},
   };
+  const TRectifyKernel kernels[] = {TRectifyKernel::Fastest, TRectifyKernel::Plain};
   for (const auto& corners : quads) {
-    auto fast = RectifyFast(*grab, corners);
-    auto plain = TPixmap::Create(grab->width, grab->height, grab->format);
-    RectifyReference(*grab, corners, *plain);
-    EXPECT_EQ(fast->pixels, plain->pixels) << corners[0] << "," << corners[1];
+    auto oracle = TPixmap::Create(grab->width, grab->height, grab->format);
+    RectifyReference(*grab, corners, *oracle);
+    for (TRectifyKernel kernel : kernels) {
+      auto out = TPixmap::Create(grab->width, grab->height, grab->format);
+      Rectify(*grab, corners, *out, kernel);
+      EXPECT_EQ(out->pixels, oracle->pixels) << "kernel " << static_cast<int>(kernel) << ", corners "
+                                              << corners[0] << "," << corners[1];
+    }
   }
 }
 
