@@ -26,7 +26,9 @@ int StoredOpenState(const std::string& id) {
 }
 
 void StoreOpenState(const std::string& id, int open) {
-  gui.dropdownOpenStates[id] = open ? "1" : "0";
+  // Assigning through a std::string (not a const char*) keeps GCC 12's -O3 free of a
+  // false -Wrestrict alarm inside std::string::assign.
+  gui.dropdownOpenStates[id] = std::string(1, open ? '1' : '0');
 }
 
 int ScrollOffset() {
