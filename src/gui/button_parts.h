@@ -1,6 +1,6 @@
 #pragma once
-// Pieces shared by the toggle-style buttons (buttons.cpp, image_buttons.cpp); not part
-// of the toolkit's public interface.
+// Pieces shared by the button-like widgets (widgets.cpp, buttons.cpp,
+// image_buttons.cpp); not part of the toolkit's public interface.
 #include <string>
 
 // A caption centred in the box, in textColor.

@@ -12,11 +12,6 @@ namespace {
 constexpr int kHoverLighten = 20;
 }  // namespace
 
-void GuiDrawCentredCaption(const std::string& text, int x, int y, int w, int h) {
-  GuiSetColor(*gui.textColor);
-  GuiDrawText(text, x + (w - TextWidth(text)) / 2, y + (h - TextHeight(text)) / 2);
-}
-
 // Like the checkbox, the click is reported also when blocking refuses the flip.
 int GuiToggleOnClick(bool hovered, int& state) {
   if (!hovered || !GuiIsClick()) return 0;

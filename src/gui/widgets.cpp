@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/button_parts.h"
 #include "gui/frame.h"
 #include "gui/layout.h"
 #include "gui/state.h"
@@ -9,13 +10,13 @@
 
 namespace {
 constexpr int kTabUnderlineHeight = 3;
+}  // namespace
 
 // Captions are centred in their box with truncating division, as every widget does.
-void DrawCentredCaption(const std::string& text, int x, int y, int w, int h) {
+void GuiDrawCentredCaption(const std::string& text, int x, int y, int w, int h) {
   GuiSetColor(*gui.textColor);
   GuiDrawText(text, x + (w - TextWidth(text)) / 2, y + (h - TextHeight(text)) / 2);
 }
-}  // namespace
 
 void GuiLabel(const std::string& text, int centerX, int centerY, int span) {
   const int h = gui.widgetHeight;
@@ -49,7 +50,7 @@ int GuiButton(const std::string& text, int secondaryStyle, int span) {
     GuiSetColor(secondaryStyle ? *gui.secondaryColor : *gui.primaryColor);
   }
   GuiDrawRect(x, y, w, h);
-  DrawCentredCaption(text, x, y, w, h);
+  GuiDrawCentredCaption(text, x, y, w, h);
   GuiAdvance(h);
   return clicked && !GuiIsBlocked() ? 1 : 0;
 }
@@ -94,7 +95,7 @@ int GuiTabs(const std::vector<std::string>& labels, int& selected, int span) {
       GuiSetColor(*gui.backgroundColorDark);
     }
     GuiDrawRect(tabX, y, tabW, h);
-    DrawCentredCaption(labels[i], tabX, y, tabW, h);
+    GuiDrawCentredCaption(labels[i], tabX, y, tabW, h);
     if (selected == i) {
       GuiSetColor(*gui.primaryColor);
       GuiDrawRect(tabX, y + h - kTabUnderlineHeight, tabW, kTabUnderlineHeight);

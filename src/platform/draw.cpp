@@ -10,9 +10,7 @@ class TNullBackend : public TDrawBackend {
   void Draw(const TDrawCall&) override {}
   void Clear() override {}
   std::shared_ptr<TPixmap> Grab(int, int, int width, int height) override {
-    auto pixmap = TPixmap::Create(std::max(width, 0), std::max(height, 0), TPixelFormat::RGBA8);
-    for (size_t i = 3; i < pixmap->pixels.size(); i += 4) pixmap->pixels[i] = 255;
-    return pixmap;
+    return OpaqueBlackPixmap(width, height);
   }
 };
 

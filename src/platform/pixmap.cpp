@@ -1,5 +1,7 @@
 #include "platform/pixmap.h"
 
+#include <algorithm>
+
 int BytesPerPixel(TPixelFormat format) { return format == TPixelFormat::RGBA8 ? 4 : 3; }
 
 std::shared_ptr<TPixmap> TPixmap::Create(int width, int height, TPixelFormat format) {
@@ -27,3 +29,9 @@ void TPixmap::WritePixel(int x, int y, uint32_t argb) {
 }
 
 std::shared_ptr<TPixmap> TPixmap::Copy() const { return std::make_shared<TPixmap>(*this); }
+
+std::shared_ptr<TPixmap> OpaqueBlackPixmap(int width, int height) {
+  auto pixmap = TPixmap::Create(std::max(width, 0), std::max(height, 0), TPixelFormat::RGBA8);
+  for (size_t i = 3; i < pixmap->pixels.size(); i += 4) pixmap->pixels[i] = 255;
+  return pixmap;
+}

@@ -35,6 +35,10 @@ struct TPixmap {
   std::shared_ptr<TPixmap> Copy() const;
 };
 
+// An RGBA8 pixmap of opaque black (a negative size counts as 0): what a grab of an
+// empty back buffer gives.
+std::shared_ptr<TPixmap> OpaqueBlackPixmap(int width, int height);
+
 // Resamples to exactly width x height in the source's format: target pixel (i, j) is
 // sampled bilinearly at source position ((i + 0.5) * sw / width - 0.5,
 // (j + 0.5) * sh / height - 0.5), with coordinates clamped to the source's edges.

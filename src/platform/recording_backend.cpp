@@ -4,9 +4,7 @@
 
 std::shared_ptr<TPixmap> TRecordingBackend::Grab(int, int, int width, int height) {
   ++grabCount;
-  auto pixmap = TPixmap::Create(std::max(width, 0), std::max(height, 0), TPixelFormat::RGBA8);
-  for (size_t i = 3; i < pixmap->pixels.size(); i += 4) pixmap->pixels[i] = 255;
-  return pixmap;
+  return OpaqueBlackPixmap(width, height);
 }
 
 std::vector<TDrawCall> TRecordingBackend::Of(TDrawOp op) const {
