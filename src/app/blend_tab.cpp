@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/blend.h"
+#include "app/error_dialog.h"
 #include "app/marks.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -15,16 +16,6 @@ struct TShortcut {
 // Tested in this order every frame, so when several were pressed the last one wins.
 constexpr TShortcut kShortcuts[] = {{'A', 0.25f}, {'S', 0.5f}, {'D', 0.75f},
                                     {'Z', 0.0f},  {'X', 0.5f}, {'C', 1.0f}};
-
-void MissingPictureModal() {
-  GuiModalBegin("Error", 390, 130);
-  GuiLabel("Need to load both A and B images first", 0, 1, 1);
-  GuiSpacer(8);
-  GuiRowBegin(1);
-  if (GuiButton("Ok", 0, 1)) app.activeTab = 0;
-  GuiRowEnd();
-  GuiModalEnd();
-}
 
 void MixRow() {
   GuiRowBegin(2);
@@ -61,7 +52,7 @@ void DiscardBlendShortcuts() {
 
 void BlendTabView(int tabAtFrameStart) {
   if (!app.images[0] || !app.images[1]) {
-    MissingPictureModal();
+    if (ErrorDialog({"Need to load both A and B images first"})) app.activeTab = 0;
     return;
   }
   if (tabAtFrameStart != kBlendTab) MakeBlend();

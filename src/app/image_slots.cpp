@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/corners.h"
+#include "app/error_dialog.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
@@ -83,12 +84,5 @@ void LoadSlotImage(int s) {
 }
 
 void LoadErrorModal() {
-  GuiModalBegin("Error", 390, 130);
-  GuiLabel("Could not load that image", 0, 1, 1);
-  GuiLabel("Only gif, png, jpg, bmp, tga, webp", 0, 1, 1);
-  GuiSpacer(8);
-  GuiRowBegin(1);
-  if (GuiButton("Ok", 0, 1)) app.loadFailed = 0;
-  GuiRowEnd();
-  GuiModalEnd();
+  if (ErrorDialog({"Could not load that image", "Only gif, png, jpg, bmp, tga, webp"})) app.loadFailed = 0;
 }
