@@ -1,11 +1,14 @@
-// Loading a 12-megapixel photo into the fitted 1004 x 588 pixmap, per format: the whole
-// fitted load, its decode and resample parts, and, for the JPEG, the bare full-size
-// libjpeg-turbo decode of the same file as the yardstick.
+// Loading a 12-megapixel photo as a slot keeps it, per format: the whole load (full
+// picture, its halved levels and the fitted 1004 x 588 pixmap), its decode, pyramid and
+// fit parts, and, for the JPEG, the bare full-size libjpeg-turbo decode of the same file
+// as the yardstick. A repeated load into the same slot reuses the previous picture's
+// storage, as the program does; the first load of a slot pays for fresh pages
+// (FirstLoad).
 //
 // Peak memory is measured separately: `bench_load --peak-memory FORMAT` loads the file
-// once in a fresh process and prints how far VmHWM (peak resident memory) rose above the
-// process's level before the load; the benchmark run starts one such process per format
-// and reports the figure as a counter.
+// into both slots in a fresh process and prints how far VmHWM (peak resident memory)
+// rose above the process's level before the loads; the benchmark run starts one such
+// process per format and reports the figure as a counter.
 #include <benchmark/benchmark.h>
 #include <png.h>
 #include <cstdio>  // jpeglib.h needs FILE declared first
@@ -115,19 +118,27 @@ long PeakResidentKib() {
 
 void BM_FittedLoad(benchmark::State& state, const std::string& format) {
   const std::string path = PhotoPath(format);
-  for (auto _ : state) benchmark::DoNotOptimize(LoadPixmapFitted(path, kFitWidth, kFitHeight));
+  TLoadedPicture picture;
+  for (auto _ : state) {
+    picture = LoadPicture(path, kFitWidth, kFitHeight, std::move(picture.full));
+    benchmark::DoNotOptimize(picture.fitted);
+  }
   const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --peak-memory " + format;
   if (FILE* child = popen(command.c_str(), "r")) {
     double megabytes = -1;
-    if (std::fscanf(child, "%lf", &megabytes) == 1) state.counters["peak_MB_above_baseline"] = megabytes;
+    if (std::fscanf(child, "%lf", &megabytes) == 1) state.counters["peak_MB_two_slots"] = megabytes;
     pclose(child);
   }
 }
 
-// The decode part of a fitted load, as LoadPixmapFitted does it: the JPEG at the reduced
-// DCT scale, the others at full size, into a buffer reused between loads.
+void BM_FirstLoad(benchmark::State& state, const std::string& format) {
+  const std::string path = PhotoPath(format);
+  for (auto _ : state) benchmark::DoNotOptimize(LoadPicture(path, kFitWidth, kFitHeight));
+}
+
+// The decode part of a load, at full size into a buffer reused between loads.
 bool DecodeForFit(const std::string& format, const TBytes& bytes, TPixmap& out) {
-  if (format == "jpg") return DecodeJpeg(bytes.data(), bytes.size(), TDecodeRequest{kFitWidth, kFitHeight}, out);
+  if (format == "jpg") return DecodeJpeg(bytes.data(), bytes.size(), out);
   if (format == "png") return DecodePng(bytes.data(), bytes.size(), out);
   return DecodeWebp(bytes.data(), bytes.size(), out);
 }
@@ -139,11 +150,24 @@ void BM_DecodeOnly(benchmark::State& state, const std::string& format) {
   state.counters["decoded_width"] = decoded.width;
 }
 
+std::shared_ptr<TPixmap> Decoded(const std::string& format) {
+  auto decoded = std::make_shared<TPixmap>();
+  DecodeForFit(format, ReadFile(PhotoPath(format)), *decoded);
+  return decoded;
+}
+
+void BM_PyramidOnly(benchmark::State& state, const std::string& format) {
+  std::shared_ptr<TMipPyramid> pyramid = BuildMipPyramid(Decoded(format));
+  for (auto _ : state) {
+    auto base = pyramid->levels[0];
+    pyramid = BuildMipPyramid(std::move(base), std::move(pyramid));
+  }
+}
+
 void BM_ResampleOnly(benchmark::State& state, const std::string& format) {
-  const TBytes bytes = ReadFile(PhotoPath(format));
-  TPixmap decoded;
-  DecodeForFit(format, bytes, decoded);
-  for (auto _ : state) benchmark::DoNotOptimize(ResizePixmap(decoded, kFitWidth, kFitHeight));
+  const auto pyramid = BuildMipPyramid(Decoded(format));
+  const TPixmap& covering = LevelCovering(*pyramid, kFitWidth, kFitHeight);
+  for (auto _ : state) benchmark::DoNotOptimize(ResizePixmap(covering, kFitWidth, kFitHeight));
 }
 
 // libjpeg-turbo decoding the whole file at full size into a reused buffer: the yardstick.
@@ -171,10 +195,12 @@ void BM_BareJpegFullDecode(benchmark::State& state) {
 
 int PrintPeakMemory(const std::string& format) {
   const long before = PeakResidentKib();
-  const auto fitted = LoadPixmapFitted(PhotoPath(format), kFitWidth, kFitHeight);
+  const TLoadedPicture slots[2] = {LoadPicture(PhotoPath(format), kFitWidth, kFitHeight),
+                                   LoadPicture(PhotoPath(format), kFitWidth, kFitHeight)};
   const long after = PeakResidentKib();
-  std::printf("%.1f\n", fitted ? (after - before) / 1024.0 : -1.0);
-  return fitted ? 0 : 1;
+  const bool loaded = slots[0].fitted && slots[1].fitted;
+  std::printf("%.1f\n", loaded ? (after - before) / 1024.0 : -1.0);
+  return loaded ? 0 : 1;
 }
 
 }  // namespace
@@ -184,7 +210,9 @@ int main(int argc, char** argv) {
   WritePhotos();
   for (const std::string format : {"jpg", "png", "webp"}) {
     benchmark::RegisterBenchmark(("FittedLoad/" + format).c_str(), BM_FittedLoad, format)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("FirstLoad/" + format).c_str(), BM_FirstLoad, format)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("DecodeOnly/" + format).c_str(), BM_DecodeOnly, format)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("PyramidOnly/" + format).c_str(), BM_PyramidOnly, format)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("ResampleOnly/" + format).c_str(), BM_ResampleOnly, format)->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BareJpegFullDecode", BM_BareJpegFullDecode)->Unit(benchmark::kMillisecond);

@@ -9,21 +9,35 @@
 #include <string>
 #include <vector>
 
+#include "app/view_transform.h"
 #include "gui/state.h"
 #include "platform/image.h"
+#include "platform/mip_pyramid.h"
 #include "platform/pixmap.h"
 
-// A placed dot: its centre in window pixels and the palette's own colour object.
+// A placed dot: its centre and the palette's own colour object. The centre is where the
+// dot shows in the window at 1x zoom, so it stays on the same spot of the board at any
+// zoom and pan; it is fractional because a dot dropped while zoomed in lands between
+// the window pixels of 1x.
 struct tDrawMark {
-  int x = 0;
-  int y = 0;
+  float x = 0;
+  float y = 0;
   TGuiColorRef col;
   tDrawMark() = default;
-  tDrawMark(int x, int y, TGuiColorRef col) : x(x), y(y), col(std::move(col)) {}
-  tDrawMark(int x, int y, int r, int g, int b) : x(x), y(y), col(std::make_shared<TGuiColor>(r, g, b)) {}
+  tDrawMark(float x, float y, TGuiColorRef col) : x(x), y(y), col(std::move(col)) {}
+  tDrawMark(float x, float y, int r, int g, int b) : x(x), y(y), col(std::make_shared<TGuiColor>(r, g, b)) {}
 };
 
 constexpr int kSlotCount = 2;
+
+// The last detail rendering of the Blend view and what it was rendered for.
+struct TDetailRendering {
+  bool valid = false;
+  TBlendView view;
+  int perspective = 0;
+  std::array<std::shared_ptr<TPixmap>, kSlotCount> pixmaps;
+  std::array<std::shared_ptr<TImage>, kSlotCount> images;
+};
 constexpr int kBlendTab = 2;
 
 struct TAppState {
@@ -58,6 +72,17 @@ struct TAppState {
   int prevMouseDown = 0;
   int loadFailed = 0;
   std::array<std::string, kSlotCount> slotLetters{"A", "B"};
+
+  // Beyond the classic view: each slot's picture at full resolution (none exactly when
+  // `images` is none), the Blend view's zoom and pan, the "Perspective" option, the
+  // rendering they gave, and a pan in progress (the window point last seen).
+  std::array<std::shared_ptr<TMipPyramid>, kSlotCount> fullPictures;
+  TBlendView blendView;
+  int perspective = 0;
+  TDetailRendering detail;
+  bool panning = false;
+  int panLastX = 0;
+  int panLastY = 0;
 };
 
 extern TAppState app;

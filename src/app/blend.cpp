@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/detail_view.h"
 #include "app/marks.h"
 #include "platform/draw.h"
 #include "platform/streams.h"
@@ -153,13 +154,16 @@ void MakeBlend() {
   for (int s = 0; s < kSlotCount; ++s) {
     app.warpedImages[s] = app.warpedPixmaps[s] ? LoadImage(app.warpedPixmaps[s]) : nullptr;
   }
+  // The corners and pictures of this visit may differ from the last one's.
+  InvalidateDetailView();
 }
 
 void DrawBlend() {
+  const auto& faces = DetailViewActive() ? app.detail.images : app.warpedImages;
   SetColor(255, 255, 255);
   SetAlpha(app.blendAmount);
-  DrawImage(app.warpedImages[1], kCanvasX, kCanvasY);
+  DrawImage(faces[1], kCanvasX, kCanvasY);
   SetAlpha(1 - app.blendAmount);
-  DrawImage(app.warpedImages[0], kCanvasX, kCanvasY);
+  DrawImage(faces[0], kCanvasX, kCanvasY);
   DrawMarks();
 }

@@ -19,5 +19,6 @@ void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& 
 // Prints "makeblend" and rectifies both slots' grabs into warpedPixmaps and
 // warpedImages. A slot without a grab gets no warped picture.
 void MakeBlend();
-// Warped B at alpha blendAmount, warped A over it at 1 - blendAmount, then the marks.
+// B at alpha blendAmount, A over it at 1 - blendAmount, then the marks: the warped
+// pictures in the classic view, the detail rendering when zoomed or in perspective.
 void DrawBlend();

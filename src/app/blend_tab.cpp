@@ -2,7 +2,9 @@
 
 #include "app/app_state.h"
 #include "app/blend.h"
+#include "app/detail_view.h"
 #include "app/error_dialog.h"
+#include "app/view_transform.h"
 #include "app/marks.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -16,6 +18,11 @@ struct TShortcut {
 // Tested in this order every frame, so when several were pressed the last one wins.
 constexpr TShortcut kShortcuts[] = {{'A', 0.25f}, {'S', 0.5f}, {'D', 0.75f},
                                     {'Z', 0.0f},  {'X', 0.5f}, {'C', 1.0f}};
+// Zooming by key: "+" (or "=", the same key unshifted) and "-" by a doubling about the
+// canvas centre, "0" back to the whole rectangle.
+constexpr int kZoomInKeys[] = {'+', '='};
+constexpr int kZoomOutKey = '-';
+constexpr int kZoomResetKey = '0';
 
 void MixRow() {
   GuiRowBegin(2);
@@ -44,10 +51,55 @@ void MarkToolsRow() {
   GuiRowEnd();
 }
 
+// The free band between the mark tools and the canvas: the view's own options.
+void ViewOptionsRow() {
+  GuiSpacer(12);
+  GuiRowBegin(8);
+  GuiCheckbox("Perspective", app.perspective, 1);
+  GuiLabel(ZoomLabel(app.blendView), 0, 1, 1);
+  GuiLabel(PerspectiveFallbackMessage(), 0, 1, 6);
+  GuiRowEnd();
+}
+
+bool MouseOverCanvas() {
+  return PointInRect(app.mouseX, app.mouseY, kCanvasX, kCanvasY, kCanvasX + CanvasWidth() - 1,
+                     kCanvasY + CanvasHeight() - 1) == 1;
+}
+
+TVec2 MouseOnScreen() { return {double(app.mouseX - kCanvasX), double(app.mouseY - kCanvasY)}; }
+
+// The wheel over the canvas zooms about the point under the mouse; the keys about the
+// centre; the right or middle button drags the view along.
+void ZoomAndPan() {
+  TBlendView& view = app.blendView;
+  const int width = CanvasWidth(), height = CanvasHeight();
+  const TVec2 centre{width / 2.0 - 0.5, height / 2.0 - 0.5};
+  if (gui.mouseWheelDelta != 0 && MouseOverCanvas()) view.ZoomAbout(MouseOnScreen(), gui.mouseWheelDelta, width, height);
+  for (const int key : kZoomInKeys) {
+    if (KeyHit(key)) view.ZoomAbout(centre, kZoomStepsPerDoubling, width, height);
+  }
+  if (KeyHit(kZoomOutKey)) view.ZoomAbout(centre, -kZoomStepsPerDoubling, width, height);
+  if (KeyHit(kZoomResetKey)) view.Reset();
+
+  const bool panButton = MouseButtonDown(2) || MouseButtonDown(3);
+  if (!panButton) {
+    app.panning = false;
+  } else if (app.panning) {
+    view.PanBy(app.mouseX - app.panLastX, app.mouseY - app.panLastY, width, height);
+  } else {
+    app.panning = MouseOverCanvas();
+  }
+  app.panLastX = app.mouseX;
+  app.panLastY = app.mouseY;
+}
+
 }  // namespace
 
 void DiscardBlendShortcuts() {
   for (const TShortcut& shortcut : kShortcuts) KeyHit(shortcut.keyCode);
+  for (const int key : kZoomInKeys) KeyHit(key);
+  KeyHit(kZoomOutKey);
+  KeyHit(kZoomResetKey);
 }
 
 void BlendTabView(int tabAtFrameStart) {
@@ -62,5 +114,8 @@ void BlendTabView(int tabAtFrameStart) {
   MixRow();
   GuiSpacer(20);
   MarkToolsRow();
+  ViewOptionsRow();
+  ZoomAndPan();
+  UpdateDetailView();
   DrawBlend();
 }

@@ -72,14 +72,19 @@ void LoadSlotImage(int s) {
   WriteStdoutLine(path);
   if (TrimmedLength(path) <= 3) return;
   app.imagePaths[s] = path;
-  app.pixmaps[s] = LoadPixmapFitted(path, FittedWidth(), FittedHeight());
+  // The slot's previous picture lends its storage to the new one: a failed load leaves
+  // the slot empty either way.
+  TLoadedPicture picture = LoadPicture(path, FittedWidth(), FittedHeight(), std::move(app.fullPictures[s]));
+  app.pixmaps[s] = std::move(picture.fitted);
   // Photos are drawn opaque: black in a picture is part of the picture, not a mask.
   app.images[s] = app.pixmaps[s] ? LoadImage(app.pixmaps[s], FILTEREDIMAGE) : nullptr;
   if (!app.images[s]) {
     app.pixmaps[s].reset();
+    app.fullPictures[s].reset();
     app.loadFailed = 1;
     return;
   }
+  app.fullPictures[s] = std::move(picture.full);
   GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
 }
 

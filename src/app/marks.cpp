@@ -1,6 +1,7 @@
 #include "app/marks.h"
 
 #include "app/app_state.h"
+#include "app/view_transform.h"
 #include "platform/draw.h"
 
 void InitMarkColors() {
@@ -12,7 +13,8 @@ void InitMarkColors() {
 }
 
 void StartMark(int index) {
-  app.pendingMark = std::make_shared<tDrawMark>(app.mouseX, app.mouseY, app.markColors[index]);
+  app.pendingMark = std::make_shared<tDrawMark>(static_cast<float>(app.mouseX), static_cast<float>(app.mouseY),
+                                                app.markColors[index]);
 }
 
 int PointInRect(int px, int py, int x1, int y1, int x2, int y2) {
@@ -20,24 +22,55 @@ int PointInRect(int px, int py, int x1, int y1, int x2, int y2) {
 }
 
 namespace {
-void DrawMark(const tDrawMark& mark) {
+
+void DrawMarkAt(const tDrawMark& mark, float x, float y) {
   SetColor(mark.col->r, mark.col->g, mark.col->b);
-  DrawImage(app.markBrush, static_cast<float>(mark.x), static_cast<float>(mark.y));
+  DrawImage(app.markBrush, x, y);
 }
+
+// Where a placed mark shows in the window at the Blend view's zoom and pan.
+TVec2 MarkInWindow(const tDrawMark& mark) {
+  const TVec2 screen = app.blendView.RectangleToScreen({mark.x - double{kCanvasX}, mark.y - double{kCanvasY}});
+  return {screen.x + kCanvasX, screen.y + kCanvasY};
+}
+
+// The 1x position of the board spot under a window point at the current zoom and pan.
+TVec2 WindowToMark(int x, int y) {
+  const TVec2 rectangle = app.blendView.ScreenToRectangle({double(x - kCanvasX), double(y - kCanvasY)});
+  return {rectangle.x + kCanvasX, rectangle.y + kCanvasY};
+}
+
+void DrawPlacedMarks() {
+  if (app.blendView.IsClassic()) {
+    for (const auto& mark : app.marks) DrawMarkAt(*mark, mark->x, mark->y);
+    return;
+  }
+  // Zoomed in, marks scrolled off the canvas must not show over the controls.
+  SetViewport(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
+  for (const auto& mark : app.marks) {
+    const TVec2 at = MarkInWindow(*mark);
+    DrawMarkAt(*mark, static_cast<float>(at.x), static_cast<float>(at.y));
+  }
+  SetViewport(0, 0, app.screenWidth, app.screenHeight);
+}
+
 }  // namespace
 
 void DrawMarks() {
   SetAlpha(1.0f - 0.25f * static_cast<float>(app.markAlphaIndex));
-  for (const auto& mark : app.marks) DrawMark(*mark);
+  DrawPlacedMarks();
 
   if (app.pendingMark) {
     tDrawMark& pending = *app.pendingMark;
-    pending.x = app.mouseX;
-    pending.y = app.mouseY;
+    pending.x = static_cast<float>(app.mouseX);
+    pending.y = static_cast<float>(app.mouseY);
     // The drop area reaches a little above the canvas and stops short of its far edges.
-    if (PointInRect(pending.x, pending.y, 10, 175, app.screenWidth - 20, app.screenHeight - 20)) {
-      DrawMark(pending);
+    if (PointInRect(app.mouseX, app.mouseY, 10, 175, app.screenWidth - 20, app.screenHeight - 20)) {
+      DrawMarkAt(pending, pending.x, pending.y);
       if (app.mouseDown) {
+        const TVec2 spot = WindowToMark(app.mouseX, app.mouseY);
+        pending.x = static_cast<float>(spot.x);
+        pending.y = static_cast<float>(spot.y);
         app.marks.push_back(app.pendingMark);
         app.pendingMark.reset();
       }

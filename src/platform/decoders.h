@@ -9,20 +9,12 @@
 
 #include "platform/pixmap.h"
 
-// What the caller will do with the picture. A decoder may deliver a smaller picture than
-// the file's when that still leaves both sides at least minWidth x minHeight (0 x 0 asks
-// for the full size).
-struct TDecodeRequest {
-  int minWidth = 0;
-  int minHeight = 0;
-};
-
 bool LooksLikePng(const uint8_t* data, size_t size);
 bool LooksLikeJpeg(const uint8_t* data, size_t size);
 bool LooksLikeWebp(const uint8_t* data, size_t size);
 
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out);
-bool DecodeJpeg(const uint8_t* data, size_t size, const TDecodeRequest& request, TPixmap& out);
+bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out);
 bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);

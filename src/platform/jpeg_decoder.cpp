@@ -54,24 +54,10 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
   }
 }
 
-// The smallest DCT scale n/8 that keeps both sides at least the requested size.
-void ChooseScale(jpeg_decompress_struct& cinfo, const TDecodeRequest& request) {
-  if (request.minWidth <= 0 && request.minHeight <= 0) return;
-  cinfo.scale_denom = 8;
-  for (unsigned n = 1; n <= 8; ++n) {
-    cinfo.scale_num = n;
-    jpeg_calc_output_dimensions(&cinfo);
-    if (cinfo.output_width >= static_cast<JDIMENSION>(request.minWidth) &&
-        cinfo.output_height >= static_cast<JDIMENSION>(request.minHeight)) {
-      return;
-    }
-  }
-}
-
 // No object with a destructor lives in this frame, so longjmp out of it is safe; the
 // buffers it fills belong to the caller.
 bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, jpeg_progress_mgr& progress,
-                     const uint8_t* data, size_t size, const TDecodeRequest& request, TPixmap& out,
+                     const uint8_t* data, size_t size, TPixmap& out,
                      std::vector<uint8_t>& cmykRow) {
   if (setjmp(errors.jump)) return false;
   jpeg_create_decompress(&cinfo);  // clears every field but the error manager
@@ -83,7 +69,6 @@ bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, jpeg_
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-  ChooseScale(cinfo, request);
   jpeg_calc_output_dimensions(&cinfo);
   if (!PreparePixmap(out, cinfo.output_width, cinfo.output_height, TPixelFormat::RGB8)) return false;
   if (cmyk) cmykRow.resize(static_cast<size_t>(out.width) * 4);
@@ -113,7 +98,7 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, const TDecodeRequest& request, TPixmap& out) {
+bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out) {
   jpeg_decompress_struct cinfo{};
   TErrorManager errors{};
   cinfo.err = jpeg_std_error(&errors.base);
@@ -122,7 +107,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, const TDecodeRequest& request,
   jpeg_progress_mgr progress{};
   progress.progress_monitor = LimitScans;
   std::vector<uint8_t> cmykRow;
-  const bool ok = DecodeScanlines(cinfo, errors, progress, data, size, request, out, cmykRow);
+  const bool ok = DecodeScanlines(cinfo, errors, progress, data, size, out, cmykRow);
   jpeg_destroy_decompress(&cinfo);
   return ok;
 }

@@ -3,10 +3,10 @@
 //
 // Buffer reuse: on these machines the first touch of a fresh page costs about 12 us per
 // 4 KiB, so a new 36 MB buffer for a 12-megapixel photo costs ~100 ms before any decoding
-// happens. The file's bytes and, for fitted loads, the full-size decode go into two
-// per-thread scratch buffers that keep their pages between loads. They are kept only up to
-// kKeptScratchBytes each (a 12-megapixel RGBA picture); a larger picture's buffers are
-// released after its load so one huge file does not pin its memory for the program's life.
+// happens. The file's bytes go into a per-thread scratch buffer that keeps its pages
+// between loads, up to kKeptScratchBytes (a larger file's buffer is released after its
+// load so one huge file does not pin its memory for the program's life). A picture that is
+// kept lends its storage to the next load into the same slot instead.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -48,11 +48,6 @@ std::vector<uint8_t>& FileScratch() {
   return bytes;
 }
 
-TPixmap& DecodeScratch() {
-  thread_local TPixmap pixmap;
-  return pixmap;
-}
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::error_code error;
   const std::filesystem::path file(path);
@@ -65,10 +60,10 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return std::fread(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
 }
 
-bool Decode(const uint8_t* data, size_t size, const TDecodeRequest& request, TPixmap& out) {
+bool Decode(const uint8_t* data, size_t size, TPixmap& out) {
   if (size == 0) return false;
   if (LooksLikePng(data, size)) return DecodePng(data, size, out);
-  if (LooksLikeJpeg(data, size)) return DecodeJpeg(data, size, request, out);
+  if (LooksLikeJpeg(data, size)) return DecodeJpeg(data, size, out);
   if (LooksLikeWebp(data, size)) return DecodeWebp(data, size, out);
   return DecodeWithStb(data, size, out);
 }
@@ -89,7 +84,7 @@ bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat for
 
 std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size) {
   auto pixmap = std::make_shared<TPixmap>();
-  if (!Decode(data, size, TDecodeRequest{}, *pixmap)) return nullptr;
+  if (!Decode(data, size, *pixmap)) return nullptr;
   return pixmap;
 }
 
@@ -100,13 +95,21 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
   return LoadPixmapFromMemory(bytes.data(), bytes.size());
 }
 
-std::shared_ptr<TPixmap> LoadPixmapFitted(const std::string& path, int width, int height) {
-  if (width <= 0 || height <= 0) return nullptr;
+TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
+                           std::shared_ptr<TMipPyramid> recycled) {
+  if (fitWidth <= 0 || fitHeight <= 0) return {};
   std::vector<uint8_t>& bytes = FileScratch();
   TScratchLease fileLease(bytes);
-  if (!ReadWholeFile(path, bytes)) return nullptr;
-  TPixmap& decoded = DecodeScratch();
-  TScratchLease decodeLease(decoded.pixels);
-  if (!Decode(bytes.data(), bytes.size(), TDecodeRequest{width, height}, decoded)) return nullptr;
-  return ResizePixmap(decoded, width, height);
+  if (!ReadWholeFile(path, bytes)) return {};
+  std::shared_ptr<TPixmap> base;
+  if (recycled && recycled.use_count() == 1 && !recycled->levels.empty() && recycled->levels[0].use_count() == 1) {
+    base = std::move(recycled->levels[0]);
+  } else {
+    base = std::make_shared<TPixmap>();
+  }
+  if (!Decode(bytes.data(), bytes.size(), *base)) return {};
+  TLoadedPicture picture;
+  picture.full = BuildMipPyramid(std::move(base), std::move(recycled));
+  picture.fitted = ResizePixmap(LevelCovering(*picture.full, fitWidth, fitHeight), fitWidth, fitHeight);
+  return picture;
 }

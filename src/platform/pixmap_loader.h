@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/mip_pyramid.h"
 #include "platform/pixmap.h"
 
 // 64 megapixels: above any camera this tool is used with, and small enough that a
@@ -18,6 +19,17 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path);
 // The same from bytes already in memory (the fuzzer's entry).
 std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size);
 
-// Loads and fits the picture to exactly width x height in one step; a loader may decode
-// at a reduced scale first when that still leaves both sides at least the target size.
-std::shared_ptr<TPixmap> LoadPixmapFitted(const std::string& path, int width, int height);
+// A picture as a slot keeps it: at full resolution with its halved levels, and fitted to
+// an exact size.
+struct TLoadedPicture {
+  std::shared_ptr<TMipPyramid> full;
+  std::shared_ptr<TPixmap> fitted;
+};
+
+// Loads the picture at full resolution and fits it to exactly fitWidth x fitHeight. The
+// fit resamples the smallest halved level that still covers the target, which is close
+// to an area average: a plain bilinear fit from a picture several times larger would
+// skip most of its pixels and turn fine detail into moire. `recycled`, a picture that
+// nobody else holds any more, lends its storage. Both parts are none on failure.
+TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
+                           std::shared_ptr<TMipPyramid> recycled = nullptr);

@@ -38,10 +38,18 @@ bool closeRequested = false;
 }
 
 // Letters report their upper-case code whatever the Shift state; other keys with an
-// ASCII code report it. Keys without one are not reported.
+// ASCII code report it, and the keypad's plus, minus and digits report the same codes as
+// the main keys. Keys without one are not reported.
 int KeyCodeOf(SDL_Keycode key) {
   if (key >= SDLK_a && key <= SDLK_z) return static_cast<int>(key - SDLK_a + 'A');
   if (key > 0 && key < 128) return static_cast<int>(key);
+  switch (key) {
+    case SDLK_KP_PLUS: return '+';
+    case SDLK_KP_MINUS: return '-';
+    case SDLK_KP_0: return '0';
+    default: break;
+  }
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<int>(key - SDLK_KP_1 + '1');
   return 0;
 }
 

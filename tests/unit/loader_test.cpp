@@ -218,7 +218,9 @@ TEST_F(LoaderTest, HostileFilesGiveNone) {
     SCOPED_TRACE(name);
     const std::string path = Write(name, bytes);
     EXPECT_EQ(LoadPixmap(path), nullptr);
-    EXPECT_EQ(LoadPixmapFitted(path, 40, 30), nullptr);
+    const TLoadedPicture picture = LoadPicture(path, 40, 30);
+    EXPECT_EQ(picture.full, nullptr);
+    EXPECT_EQ(picture.fitted, nullptr);
     EXPECT_EQ(LoadPixmapFromMemory(bytes.data(), bytes.size()), nullptr);
   }
   EXPECT_EQ(LoadPixmap((folder_ / "missing.png").string()), nullptr);
@@ -244,12 +246,13 @@ std::vector<double> BoxFiltered(const TPixmap& source, int width, int height) {
   return sums;
 }
 
-TEST_F(LoaderTest, FittedJpegStaysCloseToAnAreaAverage) {
-  // 1280 x 960 to 320 x 188: the decoder may work at 2/8 scale (320 x 240) before the
-  // bilinear fit; the result must still look like the whole picture averaged down.
+TEST_F(LoaderTest, FittedPictureStaysCloseToAnAreaAverage) {
+  // 1280 x 960 to 320 x 188: the fit starts from the quarter-size level (320 x 240); the
+  // result must still look like the whole picture averaged down.
   const int width = 1280, height = 960, targetWidth = 320, targetHeight = 188;
   const std::string path = Write("photo.jpg", EncodeJpeg({width, height, 3, PhotoLikeRgb(width, height, 3), true, 90}));
-  const auto fitted = LoadPixmapFitted(path, targetWidth, targetHeight);
+  const TLoadedPicture picture = LoadPicture(path, targetWidth, targetHeight);
+  const auto& fitted = picture.fitted;
   const auto full = LoadPixmap(path);
   ASSERT_NE(fitted, nullptr);
   ASSERT_NE(full, nullptr);
@@ -271,21 +274,32 @@ TEST_F(LoaderTest, FittedJpegStaysCloseToAnAreaAverage) {
   EXPECT_LT(totalDifference / (targetWidth * targetHeight * 3), 1.0);
 }
 
-TEST_F(LoaderTest, FittedLoadOfOtherFormatsIsTheExactResampledPicture) {
+TEST_F(LoaderTest, LoadedPictureKeepsTheFullDecodeAndFitsItsCoveringLevel) {
   const TBytes photo = PhotoLikeRgb(90, 70, 11);
   const std::pair<const char*, TBytes> files[] = {
       {"fit.png", EncodePng({90, 70, PNG_COLOR_TYPE_RGB, 8, photo, {}, {}, false})},
+      {"fit.jpg", EncodeJpeg({90, 70, 3, photo, true, 90})},
       {"fit.webp", EncodeWebp(90, 70, 3, photo)},
       {"fit.bmp", EncodeBmp(90, 70, 3, photo)},
   };
+  // 37 x 23 is covered by the half-size level (45 x 35) but not by the quarter (23 x 18);
+  // 50 x 23 only by the picture itself.
+  struct TFit {
+    int width, height;
+    size_t level;
+  };
   for (const auto& [name, bytes] : files) {
-    SCOPED_TRACE(name);
     const std::string path = Write(name, bytes);
-    const auto fitted = LoadPixmapFitted(path, 37, 23);
     const auto full = LoadPixmap(path);
-    ASSERT_NE(fitted, nullptr);
     ASSERT_NE(full, nullptr);
-    EXPECT_EQ(fitted->pixels, ResizePixmap(*full, 37, 23)->pixels);
+    for (const TFit fit : {TFit{37, 23, 1}, TFit{50, 23, 0}}) {
+      SCOPED_TRACE(std::string(name) + " to " + std::to_string(fit.width));
+      const TLoadedPicture picture = LoadPicture(path, fit.width, fit.height);
+      ASSERT_NE(picture.full, nullptr);
+      ASSERT_NE(picture.fitted, nullptr);
+      EXPECT_EQ(picture.full->Base().pixels, full->pixels);
+      EXPECT_EQ(picture.fitted->pixels, ResizePixmap(*picture.full->levels[fit.level], fit.width, fit.height)->pixels);
+    }
   }
 }
 

@@ -1,0 +1,185 @@
+#include "app/detail_view.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/app_state.h"
+#include "platform/image.h"
+#include "platform/parallel.h"
+
+namespace {
+
+// Sub-pixel weights in 1/256ths, as graphics hardware filters.
+constexpr int kWeightOne = 256;
+// The level of detail is chosen once per span of this many pixels: the footprint of a
+// screen pixel changes slowly across a view, and this keeps the logarithm out of the
+// inner loop.
+constexpr int kSpan = 16;
+
+// Four 8-bit channels packed in a word, blended as (a (256 - f) + b f) / 256 per channel.
+// Each channel's product fits in 16 bits, so two channels share one multiplication.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t g = kWeightOne - f;
+  const uint32_t redBlue = (((a & 0xFF00FFu) * g + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu;
+  const uint32_t greenAlpha = (((a >> 8) & 0xFF00FFu) * g + ((b >> 8) & 0xFF00FFu) * f) & 0xFF00FF00u;
+  return redBlue | greenAlpha;
+}
+
+// A pixel's bytes in memory order (R, G, B, A) as a little-endian word; RGB8 is opaque.
+template <int Bpp>
+inline uint32_t Fetch(const uint8_t* row, int x) {
+  uint32_t value = 0;
+  std::memcpy(&value, row + static_cast<size_t>(x) * Bpp, Bpp);
+  return Bpp == 4 ? value : value | 0xFF000000u;
+}
+
+// Bilinear sample of one level at a level-0 position, edges clamped.
+template <int Bpp>
+inline uint32_t SampleLevel(const TPixmap& level, double scale, double px, double py) {
+  const double lx = (px + 0.5) * scale - 0.5;
+  const double ly = (py + 0.5) * scale - 0.5;
+  const double fx = std::floor(lx), fy = std::floor(ly);
+  const uint32_t wx = static_cast<uint32_t>((lx - fx) * kWeightOne);
+  const uint32_t wy = static_cast<uint32_t>((ly - fy) * kWeightOne);
+  const int x0 = std::clamp(static_cast<int>(fx), 0, level.width - 1);
+  const int x1 = std::clamp(static_cast<int>(fx) + 1, 0, level.width - 1);
+  const uint8_t* top = level.Row(std::clamp(static_cast<int>(fy), 0, level.height - 1));
+  const uint8_t* bottom = level.Row(std::clamp(static_cast<int>(fy) + 1, 0, level.height - 1));
+  return Lerp(Lerp(Fetch<Bpp>(top, x0), Fetch<Bpp>(top, x1), wx), Lerp(Fetch<Bpp>(bottom, x0), Fetch<Bpp>(bottom, x1), wx), wy);
+}
+
+struct TRowLine {
+  TVec2 n0, n1;  // numerator n0 + n1 x
+  double d0, d1;  // denominator d0 + d1 x
+  TVec2 At(double x) const {
+    const double d = d0 + d1 * x;
+    return {(n0.x + n1.x * x) / d, (n0.y + n1.y * x) / d};
+  }
+};
+
+TRowLine RowLine(const TPlaneMapping& m, double y) {
+  return {{m.n0.x + m.ny.x * y, m.n0.y + m.ny.y * y}, {m.nx.x + m.nxy.x * y, m.nx.y + m.nxy.y * y}, m.d0 + m.dy * y, m.dx};
+}
+
+double Distance(TVec2 a, TVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Which mip level a footprint of `footprint` level-0 pixels per screen pixel samples,
+// fractional between two levels. The plain log2 would still give the full-resolution
+// level a share while each screen pixel covers up to two picture pixels, and that share
+// aliases the finest detail (one-pixel traces come out as bands); this leans towards the
+// coarser level, reaching log2 + 1/2 by a footprint of sqrt(2), and stays exactly 0 for
+// magnified views.
+double LevelOfDetail(double footprint) {
+  if (!(footprint > 1)) return 0.0;
+  const double octaves = std::log2(footprint);
+  return std::min(2 * octaves, octaves + 0.5);
+}
+
+template <int Bpp>
+void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixmap& out, int firstRow, int endRow) {
+  const TPixmap& base = picture.Base();
+  const double maxX = base.width - 0.5, maxY = base.height - 0.5;
+  const int lastLevel = static_cast<int>(picture.levels.size()) - 1;
+  for (int y = firstRow; y < endRow; ++y) {
+    const TRowLine row = RowLine(mapping, y);
+    const TRowLine nextRow = RowLine(mapping, y + 1.0);
+    uint8_t* target = out.Row(y);
+    for (int spanStart = 0; spanStart < out.width; spanStart += kSpan) {
+      const int spanEnd = std::min(spanStart + kSpan, out.width);
+      // The footprint of one screen pixel in level-0 pixels, the larger of its two sides.
+      const TVec2 start = row.At(spanStart);
+      const double footprint = std::max(Distance(row.At(spanStart + kSpan), start) / kSpan, Distance(nextRow.At(spanStart), start));
+      const double detail = LevelOfDetail(footprint);
+      const int level = std::min(static_cast<int>(detail), lastLevel);
+      const uint32_t coarseWeight = level < lastLevel ? static_cast<uint32_t>((detail - level) * kWeightOne) : 0;
+      const TPixmap& fine = *picture.levels[static_cast<size_t>(level)];
+      const TPixmap& coarse = *picture.levels[static_cast<size_t>(std::min(level + 1, lastLevel))];
+      const double fineScale = std::ldexp(1.0, -level), coarseScale = fineScale / 2;
+      for (int x = spanStart; x < spanEnd; ++x) {
+        const TVec2 p = row.At(x);
+        uint32_t colour = 0;
+        // Outside the picture (or a mapping that folds over, d <= 0) stays transparent.
+        if (p.x >= -0.5 && p.x < maxX && p.y >= -0.5 && p.y < maxY && row.d0 + row.d1 * x > 0) {
+          colour = SampleLevel<Bpp>(fine, fineScale, p.x, p.y);
+          if (coarseWeight > 0) colour = Lerp(colour, SampleLevel<Bpp>(coarse, coarseScale, p.x, p.y), coarseWeight);
+        }
+        std::memcpy(target + static_cast<size_t>(x) * 4, &colour, 4);
+      }
+    }
+  }
+}
+
+TOrientation SlotOrientation(int s) { return {app.flipX[s], app.flipY[s], app.rotationIndex[s]}; }
+
+}  // namespace
+
+void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out) {
+  ParallelBands(out.height, [&](int begin, int end) {
+    if (picture.Base().format == TPixelFormat::RGBA8) {
+      RenderRows<4>(picture, screenToPicture, out, begin, end);
+    } else {
+      RenderRows<3>(picture, screenToPicture, out, begin, end);
+    }
+  });
+}
+
+TPlaneMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
+  const int width = CanvasWidth(), height = CanvasHeight();
+  TPlaneMapping rectangleToCanvas = BilinearMapping(app.corners[s], width, height);
+  perspectiveUsed = app.perspective != 0 && PerspectiveMapping(app.corners[s], width, height, rectangleToCanvas);
+  const TPixmap& base = app.fullPictures[s]->Base();
+  const TAffine2 canvasToPicture = PictureToCanvas(SlotOrientation(s), base.width, base.height, width, height).Inverse();
+  // Screen pixel x shows rectangle position topLeft + (x + 1/2) / zoom - 1/2.
+  const TBlendView& view = app.blendView;
+  const double scale = 1 / view.Zoom();
+  return rectangleToCanvas.Then(canvasToPicture)
+      .AfterScaling(scale, view.topLeft.x + 0.5 * scale - 0.5, scale, view.topLeft.y + 0.5 * scale - 0.5);
+}
+
+bool DetailViewActive() {
+  return (!app.blendView.IsClassic() || app.perspective != 0) && app.fullPictures[0] && app.fullPictures[1];
+}
+
+void InvalidateDetailView() { app.detail.valid = false; }
+
+void UpdateDetailView() {
+  TDetailRendering& detail = app.detail;
+  if (!DetailViewActive()) return;
+  const TBlendView& view = app.blendView;
+  if (detail.valid && detail.perspective == app.perspective && detail.view.zoomStep == view.zoomStep &&
+      detail.view.topLeft.x == view.topLeft.x && detail.view.topLeft.y == view.topLeft.y) {
+    return;
+  }
+  for (int s = 0; s < kSlotCount; ++s) {
+    bool perspectiveUsed = false;
+    const TPlaneMapping mapping = SlotScreenToPicture(s, perspectiveUsed);
+    auto& pixmap = detail.pixmaps[s];
+    if (!pixmap || pixmap->width != CanvasWidth() || pixmap->height != CanvasHeight()) {
+      pixmap = TPixmap::Create(CanvasWidth(), CanvasHeight(), TPixelFormat::RGBA8);
+    }
+    RenderDetail(*app.fullPictures[s], mapping, *pixmap);
+    if (detail.images[s]) {
+      SetImagePixels(*detail.images[s], *pixmap);
+    } else {
+      detail.images[s] = LoadImage(pixmap);
+    }
+  }
+  detail.valid = true;
+  detail.view = view;
+  detail.perspective = app.perspective;
+}
+
+std::string PerspectiveFallbackMessage() {
+  if (!app.perspective) return "";
+  std::string slots;
+  int count = 0;
+  for (int s = 0; s < kSlotCount; ++s) {
+    TPlaneMapping unused;
+    if (PerspectiveMapping(app.corners[s], CanvasWidth(), CanvasHeight(), unused)) continue;
+    slots += (count++ == 0 ? "" : " and ") + app.tabNames[s];
+  }
+  if (count == 0) return "";
+  return "No perspective for " + slots + (count == 1 ? ": its handles do" : ": their handles do") +
+         " not outline a convex shape";
+}

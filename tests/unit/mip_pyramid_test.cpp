@@ -1,0 +1,67 @@
+// The halved levels behind the detail view: rounded 2 x 2 means, odd edges averaged with
+// themselves, a chain down to one pixel, and recycled storage giving the same levels.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/mip_pyramid.h"
+
+namespace {
+
+std::shared_ptr<TPixmap> RandomPixmap(int width, int height, TPixelFormat format, unsigned seed) {
+  auto pixmap = TPixmap::Create(width, height, format);
+  std::mt19937 random(seed);
+  for (auto& byte : pixmap->pixels) byte = static_cast<uint8_t>(random());
+  return pixmap;
+}
+
+TEST(MipPyramidTest, EachLevelIsTheRoundedMeanOfTheBlocksAbove) {
+  for (const TPixelFormat format : {TPixelFormat::RGB8, TPixelFormat::RGBA8}) {
+    const auto pyramid = BuildMipPyramid(RandomPixmap(13, 6, format, 3));
+    // 13 x 6, 7 x 3, 4 x 2, 2 x 1, 1 x 1.
+    const int sizes[][2] = {{13, 6}, {7, 3}, {4, 2}, {2, 1}, {1, 1}};
+    ASSERT_EQ(pyramid->levels.size(), std::size(sizes));
+    for (size_t k = 0; k < pyramid->levels.size(); ++k) {
+      EXPECT_EQ(pyramid->levels[k]->width, sizes[k][0]);
+      EXPECT_EQ(pyramid->levels[k]->height, sizes[k][1]);
+      EXPECT_EQ(pyramid->levels[k]->format, format);
+    }
+    for (size_t k = 1; k < pyramid->levels.size(); ++k) {
+      const TPixmap& above = *pyramid->levels[k - 1];
+      const TPixmap& level = *pyramid->levels[k];
+      for (int y = 0; y < level.height; ++y) {
+        for (int x = 0; x < level.width; ++x) {
+          const int x1 = std::min(2 * x + 1, above.width - 1), y1 = std::min(2 * y + 1, above.height - 1);
+          const uint32_t p[4] = {above.ReadPixel(2 * x, 2 * y), above.ReadPixel(x1, 2 * y), above.ReadPixel(2 * x, y1),
+                                 above.ReadPixel(x1, y1)};
+          for (int shift = 0; shift < 32; shift += 8) {
+            int sum = 0;
+            for (const uint32_t v : p) sum += (v >> shift) & 0xFF;
+            ASSERT_EQ((level.ReadPixel(x, y) >> shift) & 0xFF, static_cast<uint32_t>((sum + 2) / 4))
+                << "level " << k << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(MipPyramidTest, RecycledStorageGivesTheSameLevels) {
+  auto recycled = BuildMipPyramid(RandomPixmap(64, 40, TPixelFormat::RGB8, 1));
+  const uint8_t* firstLevelStorage = recycled->levels[1]->pixels.data();
+  const auto picture = RandomPixmap(50, 30, TPixelFormat::RGB8, 2);
+  const auto fresh = BuildMipPyramid(picture->Copy());
+  const auto reused = BuildMipPyramid(picture->Copy(), std::move(recycled));
+  ASSERT_EQ(reused->levels.size(), fresh->levels.size());
+  for (size_t k = 0; k < fresh->levels.size(); ++k) EXPECT_EQ(reused->levels[k]->pixels, fresh->levels[k]->pixels);
+  EXPECT_EQ(reused->levels[1]->pixels.data(), firstLevelStorage);
+}
+
+TEST(MipPyramidTest, LevelCoveringIsTheSmallestStillLargeEnough) {
+  const auto pyramid = BuildMipPyramid(TPixmap::Create(4000, 3000, TPixelFormat::RGB8));
+  EXPECT_EQ(LevelCovering(*pyramid, 1004, 588).width, 2000);
+  EXPECT_EQ(LevelCovering(*pyramid, 1000, 750).width, 1000);
+  EXPECT_EQ(LevelCovering(*pyramid, 4001, 10).width, 4000);
+}
+
+}  // namespace
