@@ -96,10 +96,16 @@ int main(int argc, char** argv) {
     return 2;
   }
   const auto start = std::chrono::steady_clock::now();
-  const TSamplePair pair = MakeSamplePair(arguments.options);
   std::string error;
-  if (!WriteSamplePair(pair, arguments.options, arguments.folder, error)) {
-    std::fprintf(stderr, "tessarine-sample-board: %s\n", error.c_str());
+  try {
+    const TSamplePair pair = MakeSamplePair(arguments.options);
+    if (!WriteSamplePair(pair, arguments.options, arguments.folder, error)) {
+      std::fprintf(stderr, "tessarine-sample-board: %s\n", error.c_str());
+      return 1;
+    }
+  } catch (const std::exception& failure) {
+    // Out of memory for a huge --size, most likely.
+    std::fprintf(stderr, "tessarine-sample-board: cannot make the photographs: %s\n", failure.what());
     return 1;
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -47,7 +47,7 @@ struct TSamplePair {
 };
 
 // Throws std::invalid_argument for a photo smaller than 16 x 16, a tilt of 60 degrees or
-// more, or a non-positive artwork resolution.
+// more either way, or an artwork resolution outside (0, 200] pixels per mm.
 TSamplePair MakeSamplePair(const TSampleOptions& options);
 
 // Writes board-top.jpg, board-bottom.jpg (JPEG quality 92) and board.json (the truth:
