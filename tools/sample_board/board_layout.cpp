@@ -30,6 +30,13 @@ TRect Grow(TRect r, double margin) { return {r.left - margin, r.top - margin, r.
 bool Overlaps(const TRect& a, const TRect& b) {
   return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
+// Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about the insert that
+// `"U" + std::to_string(n)` performs.
+std::string Numbered(std::string_view prefix, uint32_t number) {
+  std::string text(prefix);
+  text += std::to_string(number);
+  return text;
+}
 TRect Around(TPoint centre, double width, double height) {
   return {centre.x - width / 2, centre.y - height / 2, centre.x + width / 2, centre.y + height / 2};
 }
@@ -42,23 +49,23 @@ class TLayoutBuilder {
 
   TBoardLayout Build() {
     AddMountingHoles();
-    AddText(kTopFace, "TESSARINE SAMPLE " + std::to_string(seed % 10000), 2.0);
-    AddText(kBottomFace, "BOTTOM LOT " + std::to_string(rng.Below(9000) + 1000), 2.0);
+    AddText(kTopFace, Numbered("TESSARINE SAMPLE ", seed % 10000), 2.0);
+    AddText(kBottomFace, Numbered("BOTTOM LOT ", rng.Below(9000) + 1000), 2.0);
     AddPour();
     AddFinePitchBus(kTopFace);
     AddFinePitchBus(kBottomFace);
     AddHeader();
     AddQuadPackage(kTopFace, "U1");
     for (int i = 2; i <= 4; ++i) {
-      AddSmallOutline(kTopFace, "U" + std::to_string(i));
+      AddSmallOutline(kTopFace, Numbered("U", i));
     }
     AddSmallOutline(kBottomFace, "U5");
     AddSmallOutline(kBottomFace, "U6");
     for (int i = 1; i <= 18; ++i) {
-      AddPassive(kTopFace, (i % 2 ? "R" : "C") + std::to_string(i));
+      AddPassive(kTopFace, Numbered(i % 2 ? "R" : "C", i));
     }
     for (int i = 21; i <= 30; ++i) {
-      AddPassive(kBottomFace, (i % 2 ? "R" : "C") + std::to_string(i));
+      AddPassive(kBottomFace, Numbered(i % 2 ? "R" : "C", i));
     }
     AddBottomTracksFromVias();
     return layout;
