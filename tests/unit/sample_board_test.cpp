@@ -1,0 +1,205 @@
+// The sample pair's truth must match its pictures: the homography puts board features
+// where the photos show them, both faces share the same physical corners, and the
+// files written are the ones the program loads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <tuple>
+
+#include "board_layout.h"
+#include "platform/pixmap_loader.h"
+#include "sample_board.h"
+
+namespace {
+
+// Small photos and coarse artwork keep the pair fast under the sanitizers.
+TSampleOptions SmallOptions(uint32_t seed, double tilt = 10) { return {seed, tilt, 800, 600, 10}; }
+
+// Generating a pair is the slow part: each distinct set of options is made once.
+const TSamplePair& SmallPair(uint32_t seed, double tilt = 10) {
+  static std::map<std::pair<uint32_t, double>, TSamplePair> made;
+  const auto key = std::make_pair(seed, tilt);
+  auto found = made.find(key);
+  if (found == made.end()) {
+    found = made.emplace(key, MakeSamplePair(SmallOptions(seed, tilt))).first;
+  }
+  return found->second;
+}
+
+std::array<double, 2> Project(const std::array<double, 9>& h, double x, double y) {
+  const double w = h[6] * x + h[7] * y + h[8];
+  return {(h[0] * x + h[1] * y + h[2]) / w, (h[3] * x + h[4] * y + h[5]) / w};
+}
+
+const uint8_t* PixelAt(const TSamplePhoto& photo, std::array<double, 2> position) {
+  const int x = static_cast<int>(std::lround(position[0]));
+  const int y = static_cast<int>(std::lround(position[1]));
+  EXPECT_TRUE(x >= 0 && y >= 0 && x < photo.width && y < photo.height) << x << ", " << y;
+  return photo.rgb.data() + (static_cast<size_t>(y) * photo.width + x) * 3;
+}
+
+struct TFaceCase {
+  const char* name;
+  const TSamplePhoto& (*photo)(const TSamplePair&);
+  // From the top the board's top-left corner is left of its top-right; from below, right.
+  bool mirrored;
+};
+
+const TFaceCase kFaces[] = {
+    {"top", [](const TSamplePair& p) -> const TSamplePhoto& { return p.top; }, false},
+    {"bottom", [](const TSamplePair& p) -> const TSamplePhoto& { return p.bottom; }, true},
+};
+
+TEST(SamplePair, SameSeedGivesSameBytesAndAnotherSeedDiffers) {
+  const TSamplePair again = MakeSamplePair(SmallOptions(1));
+  EXPECT_EQ(again.top.rgb, SmallPair(1).top.rgb);
+  EXPECT_EQ(again.bottom.rgb, SmallPair(1).bottom.rgb);
+  EXPECT_EQ(again.top.boardToPhoto, SmallPair(1).top.boardToPhoto);
+  EXPECT_NE(SmallPair(2).top.rgb, SmallPair(1).top.rgb);
+  EXPECT_NE(SmallPair(2).bottom.rgb, SmallPair(1).bottom.rgb);
+  EXPECT_NE(SmallPair(2).top.boardToPhoto, SmallPair(1).top.boardToPhoto);
+}
+
+TEST(SamplePair, CornersAreTheBoardCornersThroughTheHomographyAndMirroredFromBelow) {
+  const TSamplePair& pair = SmallPair(3);
+  const double w = pair.boardWidthMm;
+  const double h = pair.boardHeightMm;
+  const std::array<std::array<double, 2>, 4> board = {{{0, 0}, {w, 0}, {w, h}, {0, h}}};
+  for (const TFaceCase& face : kFaces) {
+    SCOPED_TRACE(face.name);
+    const TSamplePhoto& photo = face.photo(pair);
+    EXPECT_EQ(photo.rgb.size(), static_cast<size_t>(photo.width) * photo.height * 3);
+    EXPECT_DOUBLE_EQ(photo.boardToPhoto[8], 1.0);
+    double left = photo.width, right = 0;
+    for (int i = 0; i < 4; ++i) {
+      const auto expected = Project(photo.boardToPhoto, board[i][0], board[i][1]);
+      EXPECT_NEAR(photo.corners[i][0], expected[0], 1e-9);
+      EXPECT_NEAR(photo.corners[i][1], expected[1], 1e-9);
+      left = std::min(left, expected[0]);
+      right = std::max(right, expected[0]);
+      EXPECT_GT(expected[1], 0);
+      EXPECT_LT(expected[1], photo.height - 1);
+    }
+    // The board fills most of the frame but leaves the table around it.
+    EXPECT_GT(left, 0);
+    EXPECT_LT(right, photo.width - 1);
+    EXPECT_GT((right - left) / photo.width, 0.55);
+    EXPECT_LT((right - left) / photo.width, 0.8);
+    EXPECT_EQ(photo.corners[0][0] > photo.corners[1][0], face.mirrored);
+    EXPECT_EQ(photo.corners[3][0] > photo.corners[2][0], face.mirrored);
+  }
+}
+
+// Holes go through the board, so each photo shows them where its homography puts
+// them: a dark hole, and for the mounting holes a gold ring around it. The header's
+// pins lie wherever the seed put them, which catches a map that is off by a mirror.
+TEST(SamplePair, DrilledHolesAppearWhereTheHomographyPutsThem) {
+  for (const uint32_t seed : {1u, 2u}) {
+    const TSamplePair& pair = SmallPair(seed);
+    const TBoardLayout layout = MakeBoardLayout(seed);
+    for (const TFaceCase& face : kFaces) {
+      const TSamplePhoto& photo = face.photo(pair);
+      int checked = 0;
+      for (const TDrill& drill : layout.drills) {
+        if (drill.holeDiameter < 1.0) {
+          continue;
+        }
+        SCOPED_TRACE(testing::Message() << face.name << " seed " << seed << " hole at " << drill.centre.x << ", "
+                                        << drill.centre.y);
+        const uint8_t* hole = PixelAt(photo, Project(photo.boardToPhoto, drill.centre.x, drill.centre.y));
+        EXPECT_LT(std::max({hole[0], hole[1], hole[2]}), 70);
+        if (drill.holeDiameter == kMountingHoleMm) {
+          const double ringMiddle = (kMountingHoleMm + kMountingRingMm) / 4;
+          const uint8_t* ring = PixelAt(photo, Project(photo.boardToPhoto, drill.centre.x + ringMiddle, drill.centre.y));
+          EXPECT_GT(ring[0], 150);
+          EXPECT_GT(ring[0], ring[2] + 50);
+        }
+        ++checked;
+      }
+      EXPECT_GE(checked, 4 + 6);  // the mounting holes and at least a 6-pin header
+    }
+  }
+}
+
+TEST(SamplePair, OnlyATiltedCameraGivesPerspective) {
+  for (const double tilt : {0.0, 10.0}) {
+    for (const TFaceCase& face : kFaces) {
+      SCOPED_TRACE(testing::Message() << face.name << " tilt " << tilt);
+      const auto& h = face.photo(SmallPair(4, tilt)).boardToPhoto;
+      // How much the projective divisor changes across the board.
+      const double perspective = std::abs(h[6]) * 100 + std::abs(h[7]) * 60;
+      if (tilt == 0) {
+        EXPECT_LT(perspective, 1e-12);
+      } else {
+        EXPECT_GT(perspective, 0.02);
+      }
+    }
+  }
+}
+
+TEST(SamplePair, RejectsOptionsItCannotPhotograph) {
+  const TSampleOptions bad[] = {
+      {1, 10, 8, 600, 10}, {1, 10, 800, 0, 10}, {1, 60, 800, 600, 10}, {1, -75, 800, 600, 10}, {1, 10, 800, 600, 0},
+  };
+  for (const TSampleOptions& options : bad) {
+    EXPECT_THROW(MakeSamplePair(options), std::invalid_argument);
+  }
+}
+
+TEST(WriteSamplePair, WritesPhotosTheProgramLoadsAndTheirTruth) {
+  const TSamplePair& pair = SmallPair(5);
+  const std::string folder = testing::TempDir() + "sample_board_test/new/folder";
+  std::filesystem::remove_all(testing::TempDir() + "sample_board_test");
+  std::string error;
+  ASSERT_TRUE(WriteSamplePair(pair, SmallOptions(5), folder, error)) << error;
+
+  std::ifstream truthFile(folder + "/board.json");
+  const nlohmann::json truth = nlohmann::json::parse(truthFile);
+  EXPECT_EQ(truth["seed"], 5);
+  EXPECT_EQ(truth["tiltDegrees"], 10.0);
+  EXPECT_EQ(truth["board"]["widthMm"], pair.boardWidthMm);
+  EXPECT_EQ(truth["board"]["heightMm"], pair.boardHeightMm);
+  for (const auto& [key, photo, file] : {std::make_tuple("top", &pair.top, "board-top.jpg"),
+                                         std::make_tuple("bottom", &pair.bottom, "board-bottom.jpg")}) {
+    SCOPED_TRACE(key);
+    const nlohmann::json& entry = truth[key];
+    EXPECT_EQ(entry["file"], file);
+    EXPECT_EQ(entry["width"], photo->width);
+    EXPECT_EQ(entry["height"], photo->height);
+    EXPECT_EQ(entry["homography"].get<std::vector<double>>(),
+              std::vector<double>(photo->boardToPhoto.begin(), photo->boardToPhoto.end()));
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(entry["corners"][i][0], photo->corners[i][0]);
+      EXPECT_EQ(entry["corners"][i][1], photo->corners[i][1]);
+    }
+    const auto loaded = LoadPixmap(folder + "/" + file);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->width, photo->width);
+    ASSERT_EQ(loaded->height, photo->height);
+    // JPEG is lossy, but at quality 92 only slightly.
+    double difference = 0;
+    for (int y = 0; y < photo->height; ++y) {
+      for (int x = 0; x < photo->width; ++x) {
+        const uint32_t argb = loaded->ReadPixel(x, y);
+        const uint8_t* rgb = photo->rgb.data() + (static_cast<size_t>(y) * photo->width + x) * 3;
+        difference += std::abs(static_cast<int>((argb >> 16) & 0xFF) - rgb[0]) +
+                      std::abs(static_cast<int>((argb >> 8) & 0xFF) - rgb[1]) + std::abs(static_cast<int>(argb & 0xFF) - rgb[2]);
+      }
+    }
+    EXPECT_LT(difference / (3.0 * photo->width * photo->height), 3.0);
+  }
+}
+
+TEST(WriteSamplePair, ReportsAFolderItCannotCreate) {
+  const std::string blocker = testing::TempDir() + "sample_board_blocker";
+  std::ofstream(blocker) << "a file, not a folder";
+  std::string error;
+  EXPECT_FALSE(WriteSamplePair(SmallPair(5), SmallOptions(5), blocker + "/out", error));
+  EXPECT_NE(error.find(blocker + "/out"), std::string::npos) << error;
+}
+
+}  // namespace

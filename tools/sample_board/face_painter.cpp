@@ -1,0 +1,66 @@
+#include "face_painter.h"
+
+namespace {
+
+// Colours as a camera sees a green board with gold (immersion) finish.
+constexpr TRgb kMaskOverLaminate{24, 92, 48};
+constexpr TRgb kMaskOverCopper{56, 136, 66};
+constexpr TRgb kExposedCopper{214, 176, 96};
+constexpr TRgb kHole{16, 15, 14};
+constexpr TRgb kSilk{236, 236, 228};
+// Copper pours stand back this far from the face's other copper.
+constexpr double kPourClearanceMm = 0.3;
+
+void PaintTracks(TFaceRaster& raster, const std::vector<TTrack>& tracks, double grow, TRgb colour) {
+  for (const TTrack& track : tracks) {
+    for (size_t i = 0; i + 1 < track.points.size(); ++i) {
+      raster.FillStroke(track.points[i], track.points[i + 1], track.width + 2 * grow, colour);
+    }
+  }
+}
+
+void PaintPads(TFaceRaster& raster, const std::vector<TPad>& pads, double grow, TRgb colour) {
+  for (const TPad& pad : pads) {
+    const TRect area{pad.area.left - grow, pad.area.top - grow, pad.area.right + grow, pad.area.bottom + grow};
+    if (pad.round) {
+      raster.FillCircle({(area.left + area.right) / 2, (area.top + area.bottom) / 2}, (area.right - area.left) / 2,
+                        colour);
+    } else {
+      raster.FillRect(area, colour);
+    }
+  }
+}
+
+void PaintRings(TFaceRaster& raster, const std::vector<TDrill>& drills, double grow, TRgb colour) {
+  for (const TDrill& drill : drills) {
+    raster.FillCircle(drill.centre, drill.ringDiameter / 2 + grow, colour);
+  }
+}
+
+}  // namespace
+
+TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixelsPerMm) {
+  const TFaceLayout& art = layout.faces[face];
+  TFaceRaster raster(layout.widthMm, layout.heightMm, pixelsPerMm, kMaskOverLaminate);
+  for (const TRect& pour : art.pours) {
+    raster.FillRect(pour, kMaskOverCopper);
+  }
+  if (!art.pours.empty()) {
+    PaintTracks(raster, art.tracks, kPourClearanceMm, kMaskOverLaminate);
+    PaintPads(raster, art.pads, kPourClearanceMm, kMaskOverLaminate);
+    PaintRings(raster, layout.drills, kPourClearanceMm, kMaskOverLaminate);
+  }
+  PaintTracks(raster, art.tracks, 0, kMaskOverCopper);
+  for (const TSilkLine& line : art.silkLines) {
+    raster.FillStroke(line.from, line.to, kSilkLineWidthMm, kSilk);
+  }
+  for (const TRect& dot : art.silkDots) {
+    raster.FillRect(dot, kSilk);
+  }
+  PaintPads(raster, art.pads, 0, kExposedCopper);
+  PaintRings(raster, layout.drills, 0, kExposedCopper);
+  for (const TDrill& drill : layout.drills) {
+    raster.FillCircle(drill.centre, drill.holeDiameter / 2, kHole);
+  }
+  return raster;
+}

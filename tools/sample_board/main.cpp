@@ -1,0 +1,116 @@
+// tessarine-sample-board: writes a generated pair of board photographs and their truth.
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "sample_board.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tessarine-sample-board [--seed N] [--tilt DEG] [--size WxH] OUTPUT_FOLDER\n"
+    "Writes board-top.jpg, board-bottom.jpg and board.json (the cameras' truth) into\n"
+    "OUTPUT_FOLDER, creating it if missing. Defaults: --seed 1 --tilt 10 --size 4000x3000.\n";
+
+template <typename T>
+std::optional<T> ParseNumber(std::string_view text) {
+  T value{};
+  const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (failure != std::errc() || end != text.data() + text.size() || text.empty()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+struct TArguments {
+  TSampleOptions options;
+  std::string folder;
+};
+
+// Throws std::invalid_argument with a message for the user.
+TArguments ParseArguments(int argc, char** argv) {
+  TArguments arguments;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (argument == "--seed" || argument == "--tilt" || argument == "--size") {
+      if (!hasValue) {
+        throw std::invalid_argument(std::string(argument) + " needs a value");
+      }
+      const std::string_view value = argv[++i];
+      if (argument == "--seed") {
+        const auto seed = ParseNumber<uint32_t>(value);
+        if (!seed) {
+          throw std::invalid_argument("--seed wants a whole number from 0 to 4294967295, not '" + std::string(value) + "'");
+        }
+        arguments.options.seed = *seed;
+      } else if (argument == "--tilt") {
+        const auto tilt = ParseNumber<double>(value);
+        if (!tilt || !(*tilt > -60 && *tilt < 60)) {
+          throw std::invalid_argument("--tilt wants degrees between -60 and 60, not '" + std::string(value) + "'");
+        }
+        arguments.options.tiltDegrees = *tilt;
+      } else {
+        const size_t cross = value.find('x');
+        const auto width = ParseNumber<int>(value.substr(0, cross));
+        const auto height = cross == std::string_view::npos ? std::nullopt : ParseNumber<int>(value.substr(cross + 1));
+        if (!width || !height || *width < 16 || *height < 16 || *width > 20000 || *height > 20000) {
+          throw std::invalid_argument("--size wants WIDTHxHEIGHT, each 16 to 20000 pixels, not '" + std::string(value) +
+                                      "'");
+        }
+        arguments.options.photoWidth = *width;
+        arguments.options.photoHeight = *height;
+      }
+    } else if (argument.starts_with("-") && argument.size() > 1) {
+      throw std::invalid_argument("unknown option " + std::string(argument));
+    } else if (!arguments.folder.empty()) {
+      throw std::invalid_argument("only one output folder, please: got '" + arguments.folder + "' and '" +
+                                  std::string(argument) + "'");
+    } else {
+      arguments.folder = argument;
+    }
+  }
+  if (arguments.folder.empty()) {
+    throw std::invalid_argument("missing OUTPUT_FOLDER");
+  }
+  return arguments;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  TArguments arguments;
+  try {
+    arguments = ParseArguments(argc, argv);
+  } catch (const std::invalid_argument& failure) {
+    std::fprintf(stderr, "tessarine-sample-board: %s\n%s", failure.what(), kUsage);
+    return 2;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  std::string error;
+  try {
+    const TSamplePair pair = MakeSamplePair(arguments.options);
+    if (!WriteSamplePair(pair, arguments.options, arguments.folder, error)) {
+      std::fprintf(stderr, "tessarine-sample-board: %s\n", error.c_str());
+      return 1;
+    }
+  } catch (const std::exception& failure) {
+    // Out of memory for a huge --size, most likely.
+    std::fprintf(stderr, "tessarine-sample-board: cannot make the photographs: %s\n", failure.what());
+    return 1;
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const std::filesystem::path folder(arguments.folder);
+  std::printf("%s\n%s\n%s\n(%.1f s)\n", (folder / "board-top.jpg").c_str(), (folder / "board-bottom.jpg").c_str(),
+              (folder / "board.json").c_str(), seconds);
+  return 0;
+}

@@ -1,0 +1,58 @@
+#pragma once
+// Sample photo pair: a made-up two-layer circuit board, "photographed" face by face with
+// a known pinhole camera, so that the corner handles and the Blend view can be checked
+// against exact truth.
+//
+// Board coordinates are millimetres, x right, y down, origin at the board's top-left
+// corner as seen from the top face. Photo coordinates are pixels with pixel (i, j)'s
+// centre at (i, j), so a photo spans [-0.5, width - 0.5] x [-0.5, height - 0.5].
+//
+// The bottom face is photographed from below, so its photo is mirrored the way a camera
+// sees it: board x runs roughly right to left there.
+//
+// Everything is a pure function of the options: the same options give the same bytes on
+// any standard library (the random numbers are converted by hand from std::mt19937).
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TSampleOptions {
+  uint32_t seed = 1;
+  // Rotation of each camera about an axis lying in the board plane; 0 looks straight on.
+  double tiltDegrees = 10;
+  int photoWidth = 4000;
+  int photoHeight = 3000;
+  // Resolution of the face artwork that the cameras photograph.
+  double boardPixelsPerMm = 40;
+};
+
+struct TSamplePhoto {
+  int width = 0;
+  int height = 0;
+  // Rows top-down, 3 bytes (R, G, B) per pixel.
+  std::vector<uint8_t> rgb;
+  // Row-major homography: board mm (x, y, 1) -> photo pixel centres, with [8] = 1.
+  std::array<double, 9> boardToPhoto{};
+  // The board's corners (0, 0), (W, 0), (W, H), (0, H) in photo pixels: board top-left,
+  // top-right, bottom-right, bottom-left, the same physical corners in both photos.
+  std::array<std::array<double, 2>, 4> corners{};
+};
+
+struct TSamplePair {
+  double boardWidthMm = 0;
+  double boardHeightMm = 0;
+  TSamplePhoto top;
+  TSamplePhoto bottom;
+};
+
+// Throws std::invalid_argument for a photo smaller than 16 x 16, a tilt of 60 degrees or
+// more either way, or an artwork resolution outside (0, 200] pixels per mm.
+TSamplePair MakeSamplePair(const TSampleOptions& options);
+
+// Writes board-top.jpg, board-bottom.jpg (JPEG quality 92) and board.json (the truth:
+// seed, tilt, board size, mounting holes and, per photo, file, size, corners and
+// homography) into folder, creating it if missing. On failure returns false and sets
+// error to a message naming the file.
+bool WriteSamplePair(const TSamplePair& pair, const TSampleOptions& options, const std::string& folder,
+                     std::string& error);

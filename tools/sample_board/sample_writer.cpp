@@ -1,0 +1,137 @@
+// Writes the pair as the files a user loads (JPEG) and the truth that checks them (JSON).
+#include <cerrno>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+// jpeglib.h needs size_t and FILE declared before it.
+#include <jpeglib.h>
+
+#include "board_layout.h"
+#include "sample_board.h"
+
+namespace {
+
+constexpr int kJpegQuality = 92;
+constexpr const char* kTopFile = "board-top.jpg";
+constexpr const char* kBottomFile = "board-bottom.jpg";
+constexpr const char* kTruthFile = "board.json";
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: jump back
+// to WriteJpeg with the library's message.
+struct TJpegFailure {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+void OnJpegError(j_common_ptr info) {
+  auto* failure = reinterpret_cast<TJpegFailure*>(info->err);
+  info->err->format_message(info, failure->message);
+  std::longjmp(failure->jump, 1);
+}
+
+// Only trivially destructible objects live between setjmp and the libjpeg calls, so the
+// jump skips no destructor.
+bool WriteJpeg(const TSamplePhoto& photo, const std::string& path, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = "cannot create " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  jpeg_compress_struct info;
+  TJpegFailure failure;
+  info.err = jpeg_std_error(&failure.manager);
+  failure.manager.error_exit = OnJpegError;
+  if (setjmp(failure.jump)) {
+    jpeg_destroy_compress(&info);
+    std::fclose(file);
+    error = "cannot write " + path + ": " + failure.message;
+    return false;
+  }
+  jpeg_create_compress(&info);
+  jpeg_stdio_dest(&info, file);
+  info.image_width = static_cast<JDIMENSION>(photo.width);
+  info.image_height = static_cast<JDIMENSION>(photo.height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    // libjpeg's interface is not const-correct; it only reads the row.
+    JSAMPROW row = const_cast<uint8_t*>(photo.rgb.data() + static_cast<size_t>(info.next_scanline) * photo.width * 3);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  if (std::fclose(file) != 0) {
+    error = "cannot write " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+nlohmann::json PhotoTruth(const TSamplePhoto& photo, const char* file) {
+  nlohmann::json corners = nlohmann::json::array();
+  for (const auto& corner : photo.corners) {
+    corners.push_back({corner[0], corner[1]});
+  }
+  return {{"file", file},
+          {"width", photo.width},
+          {"height", photo.height},
+          {"corners", corners},
+          {"homography", photo.boardToPhoto}};
+}
+
+nlohmann::json Truth(const TSamplePair& pair, const TSampleOptions& options) {
+  const double w = pair.boardWidthMm;
+  const double h = pair.boardHeightMm;
+  const double inset = kMountingInsetMm;
+  return {
+      {"seed", options.seed},
+      {"tiltDegrees", options.tiltDegrees},
+      {"coordinates",
+       "board: mm, x right, y down, origin at the top-left corner seen from the top face; "
+       "photo: pixels, pixel (i, j) centred at (i, j); corners in the order board (0,0), (W,0), (W,H), (0,H); "
+       "homography: row-major, board (x, y, 1) to photo"},
+      {"board",
+       {{"widthMm", w},
+        {"heightMm", h},
+        {"mountingHoleDiameterMm", kMountingHoleMm},
+        {"mountingHolesMm", {{inset, inset}, {w - inset, inset}, {w - inset, h - inset}, {inset, h - inset}}}}},
+      {"top", PhotoTruth(pair.top, kTopFile)},
+      {"bottom", PhotoTruth(pair.bottom, kBottomFile)},
+  };
+}
+
+bool WriteText(const std::string& text, const std::string& path, std::string& error) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  out.close();
+  if (!out) {
+    error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteSamplePair(const TSamplePair& pair, const TSampleOptions& options, const std::string& folder,
+                     std::string& error) {
+  std::error_code failure;
+  std::filesystem::create_directories(folder, failure);
+  if (failure || !std::filesystem::is_directory(folder)) {
+    error = "cannot create the folder " + folder + (failure ? ": " + failure.message() : "");
+    return false;
+  }
+  const std::filesystem::path base(folder);
+  return WriteJpeg(pair.top, (base / kTopFile).string(), error) &&
+         WriteJpeg(pair.bottom, (base / kBottomFile).string(), error) &&
+         WriteText(Truth(pair, options).dump(2) + "\n", (base / kTruthFile).string(), error);
+}
