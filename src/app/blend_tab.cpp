@@ -114,8 +114,9 @@ void BlendTabView(int tabAtFrameStart) {
   MixRow();
   GuiSpacer(20);
   MarkToolsRow();
-  ViewOptionsRow();
+  // The zoom first, so the band's label shows the zoom the view is drawn at.
   ZoomAndPan();
+  ViewOptionsRow();
   UpdateDetailView();
   DrawBlend();
 }
