@@ -1,5 +1,6 @@
-// Rectifying both slots against the physical floor: a memcpy of the same bytes.
-// Reports rectify_ratio = rectify time / memcpy time in the same run.
+// Rectifying both slots against the physical floor: a memcpy of the same bytes; and one
+// zoom or pan step of the detail view, both faces rendered afresh from 12-megapixel
+// pictures, to set beside MakeBlend in the same run (its budget is a third of a frame).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -7,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/blend.h"
+#include "app/detail_view.h"
 #include "platform/draw.h"
 #include "platform/recording_backend.h"
 #include "quiet_stdout.h"
@@ -71,6 +73,46 @@ void BM_MakeBlend(benchmark::State& state) {
   SetDrawBackend(nullptr);
 }
 BENCHMARK(BM_MakeBlend)->Unit(benchmark::kMicrosecond);
+
+std::shared_ptr<TMipPyramid> NoisyPicture(unsigned seed) {
+  auto picture = TPixmap::Create(4000, 3000, TPixelFormat::RGB8);
+  std::mt19937 random(seed);
+  for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
+  return BuildMipPyramid(picture);
+}
+
+// Arguments: the zoom step (0 is 1x, 8 is 4x, 16 is 16x) and the perspective option
+// (at 1x only the perspective view is rendered from the pictures).
+// Each iteration moves the view by one pixel so that both faces are rendered again.
+void BM_DetailViewStep(benchmark::State& state) {
+  TRecordingBackend recorder;
+  SetDrawBackend(&recorder);
+  app = TAppState();
+  app.fullPictures = {NoisyPicture(1), NoisyPicture(2)};
+  app.corners = {kCorners[0], kCorners[1]};
+  app.perspective = static_cast<int>(state.range(1));
+  app.blendView.ZoomAbout({500, 300}, static_cast<int>(state.range(0)), 1004, 578);
+  double direction = 1;
+  for (auto _ : state) {
+    if (app.blendView.zoomStep > 0) {
+      const TVec2 before = app.blendView.topLeft;
+      app.blendView.PanBy(direction, 0, 1004, 578);
+      if (app.blendView.topLeft.x == before.x) direction = -direction;
+    } else {
+      InvalidateDetailView();
+    }
+    UpdateDetailView();
+  }
+  SetDrawBackend(nullptr);
+  app = TAppState();
+}
+BENCHMARK(BM_DetailViewStep)
+    ->Args({0, 1})
+    ->Args({8, 0})
+    ->Args({8, 1})
+    ->Args({16, 0})
+    ->Args({16, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -52,12 +52,15 @@ void MarkToolsRow() {
 }
 
 // The free band between the mark tools and the canvas: the view's own options.
+// Its columns line up with the mark tools above: the option under "Draw" and the first
+// swatch, the zoom under the third and fourth, the fallback line to the right edge.
 void ViewOptionsRow() {
   GuiSpacer(12);
-  GuiRowBegin(8);
-  GuiCheckbox("Perspective", app.perspective, 1);
-  GuiLabel(ZoomLabel(app.blendView), 0, 1, 1);
-  GuiLabel(PerspectiveFallbackMessage(), 0, 1, 6);
+  GuiRowBegin(16);
+  GuiCheckbox("Perspective", app.perspective, 2);
+  GuiLabel("", 0, 1, 1);
+  GuiLabel("Zoom " + ZoomLabel(app.blendView), 0, 1, 2);
+  GuiLabel(PerspectiveFallbackMessage(), 0, 1, 11);
   GuiRowEnd();
 }
 

@@ -1,18 +1,25 @@
 #!/usr/bin/env python3
 """End-to-end test: the real tessarine binary, driven from outside like a user would.
 
-Usage: run_e2e.py PATH/TO/tessarine [--screenshots DIR]
+Usage: run_e2e.py PATH/TO/tessarine [--sample-board PATH/TO/tessarine-sample-board]
+                  [--screenshots DIR]
 
 Everything goes through the X server: xdotool moves the mouse and types, the real GTK
 file dialog chooses the files, screenshots are read back at known pixels, and the
 window is closed with the WM_DELETE_WINDOW message a window manager's close button
 sends. Uses $DISPLAY when it is set (scripts/test runs the tests inside xvfb-run),
-otherwise starts a private Xvfb. Screenshots of the three tabs are written as PNG into
-the directory given by --screenshots or $TESSARINE_SCREENSHOT_DIR, when either is set.
+otherwise starts a private Xvfb.
+
+Two walks: one with flat-coloured pictures whose every pixel the checks can predict,
+and, given the sample generator, one with a generated pair of board photographs lined up
+on their true corners. Screenshots of the second (both image tabs, the Blend view zoomed
+in with perspective and marks) are written as PNG into the directory given by
+--screenshots or $TESSARINE_SCREENSHOT_DIR, when either is set.
 """
 
 import argparse
 import contextlib
+import json
 import ctypes
 import ctypes.util
 import os
@@ -58,6 +65,8 @@ PANEL_PIXEL = (500, 170)      # plain panel between the controls and the canvas
 MODAL_TITLE_PIXEL = (690, 332)
 TOAST_PIXEL = (14, 740)       # left end of the bar over the canvas, clear of the centred text
 NEUTRAL = (1019, 168)         # over no widget, no handle and outside the mark area
+PERSPECTIVE_BOX = (20, 152)   # the "Perspective" checkbox in the band above the Blend view
+ZOOM_STEPS_PER_DOUBLING, MAX_ZOOM_STEP = 4, 24
 
 CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
 DEFAULT_CORNERS = [(270, 250), (724, 250), (724, 568), (270, 568)]
@@ -416,17 +425,71 @@ def rectified_source(corners, dx, dy):
     return CANVAS_X + int(px), CANVAS_Y + int(py)
 
 
+def bilinear_point(corners, x, y):
+    """Canvas position of rectangle position (x, y) through the handles, bilinearly."""
+    u, v = x / CANVAS_W, y / CANVAS_H
+    q = [(cx - CANVAS_X, cy - CANVAS_Y) for cx, cy in corners]
+    return tuple((1 - u) * (1 - v) * q[0][i] + u * (1 - v) * q[1][i] + u * v * q[2][i] + (1 - u) * v * q[3][i]
+                 for i in range(2))
+
+
+def perspective_point(corners, x, y):
+    """The same through the homography that takes the rectangle's corners to the handles."""
+    q = [(cx - CANVAS_X, cy - CANVAS_Y) for cx, cy in corners]
+    sx, sy = q[0][0] - q[1][0] + q[2][0] - q[3][0], q[0][1] - q[1][1] + q[2][1] - q[3][1]
+    dx1, dy1, dx2, dy2 = q[1][0] - q[2][0], q[1][1] - q[2][1], q[3][0] - q[2][0], q[3][1] - q[2][1]
+    det = dx1 * dy2 - dx2 * dy1
+    g, h = (sx * dy2 - dx2 * sy) / det, (dx1 * sy - sx * dy1) / det
+    u, v = x / CANVAS_W, y / CANVAS_H
+    w = g * u + h * v + 1
+    return tuple(((q[1][i] - q[0][i] + g * q[1][i]) * u + (q[3][i] - q[0][i] + h * q[3][i]) * v + q[0][i]) / w
+                 for i in range(2))
+
+
+class View:
+    """The Blend view's zoom and pan, as the program keeps them (pixel centres at integers)."""
+
+    def __init__(self):
+        self.step, self.left, self.top = 0, 0.0, 0.0
+
+    def zoom(self):
+        return 2 ** (self.step / ZOOM_STEPS_PER_DOUBLING)
+
+    def to_rectangle(self, sx, sy):
+        z = self.zoom()
+        return self.left + (sx + 0.5) / z - 0.5, self.top + (sy + 0.5) / z - 0.5
+
+    def to_screen(self, rx, ry):
+        z = self.zoom()
+        return (rx + 0.5 - self.left) * z - 0.5, (ry + 0.5 - self.top) * z - 0.5
+
+    def zoom_about(self, sx, sy, steps):
+        fx, fy = self.to_rectangle(sx, sy)
+        self.step = max(0, min(MAX_ZOOM_STEP, self.step + steps))
+        z = self.zoom()
+        self.left = min(max(fx + 0.5 - (sx + 0.5) / z, 0.0), CANVAS_W - CANVAS_W / z)
+        self.top = min(max(fy + 0.5 - (sy + 0.5) / z, 0.0), CANVAS_H - CANVAS_H / z)
+
+
+def detail_source(view, perspective):
+    """The window pixel whose picture colour the detail view shows at a destination pixel."""
+    def source(corners, dx, dy):
+        px, py = (perspective_point if perspective else bilinear_point)(corners, *view.to_rectangle(dx, dy))
+        return CANVAS_X + round(px), CANVAS_Y + round(py)
+    return source
+
+
 class BlendScene:
     """What the Blend tab shows at chosen canvas pixels for a given mix."""
 
-    def __init__(self, a, b, avoid):
+    def __init__(self, a, b, avoid, source=rectified_source):
         self.points = []
         for wy in range(CANVAS_Y + 40, CANVAS_Y + CANVAS_H - 60, 67):
             for wx in range(CANVAS_X + 30, CANVAS_X + CANVAS_W - 30, 97):
                 if any(abs(wx - ax) < 20 and abs(wy - ay) < 20 for ax, ay in avoid):
                     continue
-                colour_a = canvas_colour(a[0], a[1], *rectified_source(a[2], wx - CANVAS_X, wy - CANVAS_Y))
-                colour_b = canvas_colour(b[0], b[1], *rectified_source(b[2], wx - CANVAS_X, wy - CANVAS_Y))
+                colour_a = canvas_colour(a[0], a[1], *source(a[2], wx - CANVAS_X, wy - CANVAS_Y))
+                colour_b = canvas_colour(b[0], b[1], *source(b[2], wx - CANVAS_X, wy - CANVAS_Y))
                 if colour_a and colour_b:
                     self.points.append(((wx, wy), colour_a, colour_b))
         if len({(ca, cb) for _, ca, cb in self.points}) < 4:
@@ -519,8 +582,6 @@ def run_scenario(binary, workdir, screenshot_dir):
                       "corner 0 gone from its default place")
         expect_pixels(app, [(TOAST_PIXEL, canvas_colour(PICTURE_A, orientation_a, *TOAST_PIXEL), 2)],
                       "toast gone after its three seconds")
-        if screenshot_dir:
-            app.save_screenshot(os.path.join(screenshot_dir, "image-a.png"))
 
         # "Blend" with only one picture: the modal sends the user back to "Image A".
         app.click(*TAB_CENTRES["Blend"])
@@ -544,8 +605,6 @@ def run_scenario(binary, workdir, screenshot_dir):
                       "picture B on the canvas")
         expect_pixels(app, [(TOAST_PIXEL, canvas_colour(picture_b, orientation_b, *TOAST_PIXEL), 3)],
                       "toast for B gone")
-        if screenshot_dir:
-            app.save_screenshot(os.path.join(screenshot_dir, "image-b.png"))
 
         # The Blend tab: rectified A alone first, then the keys and the slider.
         mark = (300, 400)
@@ -570,8 +629,6 @@ def run_scenario(binary, workdir, screenshot_dir):
         app.click(*mark)
         app.move(*NEUTRAL)
         expect_pixels(app, [(mark, (255, 0, 0), 2)] + scene.checks(slider_amount), "red mark dropped")
-        if screenshot_dir:
-            app.save_screenshot(os.path.join(screenshot_dir, "blend.png"))
         app.click(8 + 63 * UNDO_COLUMN + 29, MARK_ROW_Y)
         app.move(*NEUTRAL)
         expect_pixels(app, [(mark, before_mark, 1)], "Undo removes the mark")
@@ -584,6 +641,42 @@ def run_scenario(binary, workdir, screenshot_dir):
         time.sleep(0.3)
         expect_pixels(app, [(mark, before_mark, 1)], "after clear a click drops no mark")
 
+        # Three notches of the real wheel over the view zoom in about the point under the
+        # mouse; both faces are then drawn from the pictures themselves.
+        faces = ((PICTURE_A, orientation_a, corners_a), (picture_b, orientation_b, DEFAULT_CORNERS))
+        view = View()
+        anchor = (512, 469)
+        app.move(*anchor)
+        time.sleep(0.1)
+        for _ in range(3):
+            xdotool("click", "4")
+        view.zoom_about(anchor[0] - CANVAS_X, anchor[1] - CANVAS_Y, 3)
+        time.sleep(0.4)  # let a frame take the wheel while the mouse is still over the view
+        app.move(*NEUTRAL)
+        zoomed = BlendScene(*faces, avoid=[], source=detail_source(view, perspective=False))
+        expect_pixels(app, zoomed.checks(slider_amount), "wheel zoom about the mouse")
+
+        # A mark dropped while zoomed stays on the same spot of the board at 1x ("0").
+        zoomed_mark = (610, 520)
+        app.click(8 + 63 * SWATCH_RED + 29, MARK_ROW_Y)
+        app.click(*zoomed_mark)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(zoomed_mark, (255, 0, 0), 2)], "red mark dropped while zoomed in")
+        spot = view.to_rectangle(zoomed_mark[0] - CANVAS_X, zoomed_mark[1] - CANVAS_Y)
+        app.press_key("0")
+        view = View()
+        at_1x = (round(spot[0]) + CANVAS_X, round(spot[1]) + CANVAS_Y)
+        classic = BlendScene(*faces, avoid=[at_1x])
+        expect_pixels(app, [(at_1x, (255, 0, 0), 2)] + classic.checks(slider_amount),
+                      "the classic view again, the mark at its board spot")
+        app.click(8 + 63 * UNDO_COLUMN + 29, MARK_ROW_Y)
+
+        # "Perspective": both faces through the homography of their handles, at 1x too.
+        app.click(*PERSPECTIVE_BOX)
+        app.move(*NEUTRAL)
+        perspective = BlendScene(*faces, avoid=[], source=detail_source(view, perspective=True))
+        expect_pixels(app, perspective.checks(slider_amount), "perspective mapping at 1x")
+
         app.close()
         status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
         if status != 0:
@@ -593,6 +686,93 @@ def run_scenario(binary, workdir, screenshot_dir):
         if app.lines != expected_lines:
             raise E2EFailure(f"standard output {app.lines}, expected {expected_lines}")
         log("ok: closed with status 0; standard output as expected")
+    except E2EFailure:
+        log("tessarine's standard error (tail):\n" + app.stderr_tail())
+        if screenshot_dir and app.proc.poll() is None:
+            app.save_screenshot(os.path.join(screenshot_dir, "failure.png"))
+        raise
+    finally:
+        app.stop()
+
+
+def window_position(photo, p, flip_x):
+    """Where an unturned image tab shows photo position p (pixel centres) in the window."""
+    x = (p[0] + 0.5) * CANVAS_W / photo["width"]
+    if flip_x:
+        x = CANVAS_W - x
+    y = (p[1] + 0.5) * CANVAS_H / photo["height"]
+    return round(x - 0.5 + CANVAS_X), round(y - 0.5 + CANVAS_Y)
+
+
+def place_handles(app, targets):
+    """Drags the four default handles onto targets, in steps a handle can follow."""
+    for start, target in zip(DEFAULT_CORNERS, targets):
+        app.drag(start, target, step=4)
+    app.move(*NEUTRAL)
+    expect_pixels(app, [((x - 7, y + 7), HANDLE, 40) for x, y in targets], "handles on the board's corners")
+
+
+def run_sample_scenario(binary, sample_tool, workdir, screenshot_dir):
+    """The generated pair lined up on its true corners: the holes through the board
+    coincide in the Blend view, with perspective, at 1x and zoomed in."""
+    folder = os.path.join(workdir, "sample pair")
+    subprocess.run([sample_tool, "--size", "2400x1800", folder], check=True, capture_output=True)
+    with open(os.path.join(folder, "board.json")) as f:
+        truth = json.load(f)
+    board = truth["board"]
+
+    app = App(binary, workdir)
+    try:
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A"), "a second run starts on Image A")
+        choose_file(app, os.path.join(folder, truth["top"]["file"]))
+        expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for the top face")
+        place_handles(app, [window_position(truth["top"], c, False) for c in truth["top"]["corners"]])
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "image-a.png"))
+
+        app.click(*TAB_CENTRES["Image B"])
+        choose_file(app, os.path.join(folder, truth["bottom"]["file"]))
+        expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for the bottom face")
+        app.click(*FLIP_X)  # photographed from below: mirror it back
+        place_handles(app, [window_position(truth["bottom"], c, True) for c in truth["bottom"]["corners"]])
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "image-b.png"))
+
+        # With perspective the board's rectangle is exactly the rectangle of the view, so
+        # each mounting hole's centre shows dark through both faces at any mix.
+        app.click(*TAB_CENTRES["Blend"])
+        app.click(*PERSPECTIVE_BOX)
+        app.press_key("S")
+        app.move(*NEUTRAL)
+        holes = [(CANVAS_X + round(x / board["widthMm"] * CANVAS_W - 0.5), CANVAS_Y + round(y / board["heightMm"] * CANVAS_H - 0.5))
+                 for x, y in board["mountingHolesMm"]]
+        expect_pixels(app, [(hole, (20, 20, 20), 20) for hole in holes], "the holes of both faces coincide")
+
+        # Zoomed in with the wheel on the top-left hole, both faces still agree there.
+        view = View()
+        app.move(*holes[0])
+        time.sleep(0.1)
+        for _ in range(8):
+            xdotool("click", "4")
+        view.zoom_about(holes[0][0] - CANVAS_X, holes[0][1] - CANVAS_Y, 8)
+        time.sleep(0.5)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(holes[0], (20, 20, 20), 20)], "the hole under the mouse at 400%")
+
+        # Marks on the zoomed view, then the screenshot the README shows.
+        for swatch, spot in ((SWATCH_RED, (640, 470)), (SWATCH_GREEN, (700, 520))):
+            app.click(8 + 63 * swatch + 29, MARK_ROW_Y)
+            app.click(*spot)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [((640, 470), (255, 0, 0), 2), ((700, 520), (0, 255, 0), 2)], "marks on the zoomed view")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "blend.png"))
+        app.close()
+        wait_for(lambda: app.proc.poll() is not None, "the program to end")
+        if app.proc.returncode != 0:
+            raise E2EFailure(f"exit status {app.proc.returncode}\n{app.stderr_tail()}")
+        log("ok: the sample pair lines up")
     except E2EFailure:
         log("tessarine's standard error (tail):\n" + app.stderr_tail())
         if screenshot_dir and app.proc.poll() is None:
@@ -629,6 +809,7 @@ def x_display():
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("binary")
+    parser.add_argument("--sample-board", help="the sample pair generator, for the second walk")
     parser.add_argument("--screenshots", default=os.environ.get("TESSARINE_SCREENSHOT_DIR"))
     args = parser.parse_args()
     for tool in ("xdotool", "import", "convert"):
@@ -642,6 +823,9 @@ def main():
     try:
         with x_display():
             run_scenario(os.path.abspath(args.binary), os.path.realpath(workdir), args.screenshots)
+            if args.sample_board:
+                run_sample_scenario(os.path.abspath(args.binary), os.path.abspath(args.sample_board),
+                                    os.path.realpath(workdir), args.screenshots)
     except E2EFailure as failure:
         print(f"[e2e] FAILED: {failure}", file=sys.stderr)
         return 1

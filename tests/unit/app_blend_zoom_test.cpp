@@ -56,13 +56,13 @@ TEST_F(BlendZoomTest, WheelZoomsAboutThePointUnderTheMouseOnlyOverTheCanvas) {
   const TVec2 after = app.blendView.ScreenToRectangle({300 - kCanvasX, 400 - kCanvasY});
   EXPECT_NEAR(after.x, under.x, 1e-9);
   EXPECT_NEAR(after.y, under.y, 1e-9);
-  EXPECT_EQ(FindText(recorder, "168%") != nullptr, true);
+  EXPECT_EQ(FindText(recorder, "Zoom 168%") != nullptr, true);
 
   Wheel(300, 150, 2);  // over the controls: nothing
   EXPECT_EQ(app.blendView.zoomStep, 3);
   Wheel(300, 400, -10);
   EXPECT_TRUE(app.blendView.IsClassic());
-  EXPECT_NE(FindText(recorder, "100%"), nullptr);
+  EXPECT_NE(FindText(recorder, "Zoom 100%"), nullptr);
 }
 
 TEST_F(BlendZoomTest, KeysZoomAboutTheCentreAndZeroGoesBackToTheWholeRectangle) {
