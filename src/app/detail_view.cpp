@@ -27,26 +27,70 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
 }
 
 // A pixel's bytes in memory order (R, G, B, A) as a little-endian word; RGB8 is opaque.
+// (Three bytes are put together by hand: copied into a word on the stack they would
+// cost a store-forwarding stall per fetch.)
 template <int Bpp>
 inline uint32_t Fetch(const uint8_t* row, int x) {
-  uint32_t value = 0;
-  std::memcpy(&value, row + static_cast<size_t>(x) * Bpp, Bpp);
-  return Bpp == 4 ? value : value | 0xFF000000u;
+  const uint8_t* p = row + static_cast<size_t>(x) * Bpp;
+  if constexpr (Bpp == 4) {
+    uint32_t value;
+    std::memcpy(&value, p, 4);
+    return value;
+  } else {
+    return p[0] | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | 0xFF000000u;
+  }
 }
 
-// Bilinear sample of one level at a level-0 position, edges clamped.
+// Positions inside a span are stepped in 16.16 fixed point: exact at the span's ends
+// (the mapping is evaluated there), linear in between, which is exact for the bilinear
+// mapping and within a thousandth of a pixel for any perspective a camera gives.
+constexpr int kFractionBits = 16;
+constexpr int64_t kFixedOne = int64_t{1} << kFractionBits;
+constexpr int64_t kFixedHalf = kFixedOne / 2;
+// Far beyond any picture, but small enough that stepping cannot overflow.
+constexpr double kFixedLimit = 1 << 24;
+
+int64_t ToFixed(double value) {
+  return static_cast<int64_t>(std::llround(std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedOne));
+}
+
+// Bilinear sample of one level at a fixed-point position in that level's pixels (centres
+// at integers), edges clamped.
 template <int Bpp>
-inline uint32_t SampleLevel(const TPixmap& level, double scale, double px, double py) {
-  const double lx = (px + 0.5) * scale - 0.5;
-  const double ly = (py + 0.5) * scale - 0.5;
-  const double fx = std::floor(lx), fy = std::floor(ly);
-  const uint32_t wx = static_cast<uint32_t>((lx - fx) * kWeightOne);
-  const uint32_t wy = static_cast<uint32_t>((ly - fy) * kWeightOne);
-  const int x0 = std::clamp(static_cast<int>(fx), 0, level.width - 1);
-  const int x1 = std::clamp(static_cast<int>(fx) + 1, 0, level.width - 1);
-  const uint8_t* top = level.Row(std::clamp(static_cast<int>(fy), 0, level.height - 1));
-  const uint8_t* bottom = level.Row(std::clamp(static_cast<int>(fy) + 1, 0, level.height - 1));
+inline uint32_t SampleLevel(const TPixmap& level, int64_t lx, int64_t ly) {
+  const int fx = static_cast<int>(lx >> kFractionBits), fy = static_cast<int>(ly >> kFractionBits);
+  const uint32_t wx = static_cast<uint32_t>(lx >> (kFractionBits - 8)) & 0xFFu;
+  const uint32_t wy = static_cast<uint32_t>(ly >> (kFractionBits - 8)) & 0xFFu;
+  const int x0 = std::clamp(fx, 0, level.width - 1), x1 = std::clamp(fx + 1, 0, level.width - 1);
+  const uint8_t* top = level.Row(std::clamp(fy, 0, level.height - 1));
+  const uint8_t* bottom = level.Row(std::clamp(fy + 1, 0, level.height - 1));
   return Lerp(Lerp(Fetch<Bpp>(top, x0), Fetch<Bpp>(top, x1), wx), Lerp(Fetch<Bpp>(bottom, x0), Fetch<Bpp>(bottom, x1), wx), wy);
+}
+
+// The same where all four taps are known to lie inside the level: no clamping.
+template <int Bpp>
+inline uint32_t SampleInterior(const TPixmap& level, int64_t lx, int64_t ly) {
+  const uint32_t wx = static_cast<uint32_t>(lx >> (kFractionBits - 8)) & 0xFFu;
+  const uint32_t wy = static_cast<uint32_t>(ly >> (kFractionBits - 8)) & 0xFFu;
+  const uint8_t* top = level.Row(static_cast<int>(ly >> kFractionBits));
+  const uint8_t* bottom = top + level.pitch;
+  const int x = static_cast<int>(lx >> kFractionBits);
+  return Lerp(Lerp(Fetch<Bpp>(top, x), Fetch<Bpp>(top, x + 1), wx), Lerp(Fetch<Bpp>(bottom, x), Fetch<Bpp>(bottom, x + 1), wx), wy);
+}
+
+// A level-0 fixed-point position in level k: (p + 1/2) / 2^k - 1/2.
+inline int64_t InLevel(int64_t p, int level) { return ((p + kFixedHalf) >> level) - kFixedHalf; }
+
+// Whether level-0 positions p and q (the ends of a straight run) and everything between
+// have all four taps of `level` inside it.
+bool RunIsInterior(const TPixmap& level, int index, int64_t px, int64_t py, int64_t qx, int64_t qy) {
+  const int64_t maxX = static_cast<int64_t>(level.width - 1) * kFixedOne;
+  const int64_t maxY = static_cast<int64_t>(level.height - 1) * kFixedOne;
+  auto inside = [&](int64_t x, int64_t y) {
+    const int64_t lx = InLevel(x, index), ly = InLevel(y, index);
+    return lx >= 0 && lx < maxX && ly >= 0 && ly < maxY;
+  };
+  return inside(px, py) && inside(qx, qy);
 }
 
 struct TRowLine {
@@ -79,32 +123,52 @@ double LevelOfDetail(double footprint) {
 template <int Bpp>
 void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixmap& out, int firstRow, int endRow) {
   const TPixmap& base = picture.Base();
-  const double maxX = base.width - 0.5, maxY = base.height - 0.5;
+  // Inside the picture: -1/2 <= p < size - 1/2 on both axes.
+  const int64_t limitX = static_cast<int64_t>(base.width) * kFixedOne - kFixedHalf;
+  const int64_t limitY = static_cast<int64_t>(base.height) * kFixedOne - kFixedHalf;
   const int lastLevel = static_cast<int>(picture.levels.size()) - 1;
   for (int y = firstRow; y < endRow; ++y) {
     const TRowLine row = RowLine(mapping, y);
     const TRowLine nextRow = RowLine(mapping, y + 1.0);
     uint8_t* target = out.Row(y);
     for (int spanStart = 0; spanStart < out.width; spanStart += kSpan) {
-      const int spanEnd = std::min(spanStart + kSpan, out.width);
-      // The footprint of one screen pixel in level-0 pixels, the larger of its two sides.
+      const int count = std::min(kSpan, out.width - spanStart);
       const TVec2 start = row.At(spanStart);
-      const double footprint = std::max(Distance(row.At(spanStart + kSpan), start) / kSpan, Distance(nextRow.At(spanStart), start));
+      const TVec2 end = row.At(spanStart + count);
+      // The footprint of one screen pixel in level-0 pixels, the larger of its two sides.
+      const double footprint = std::max(Distance(end, start) / count, Distance(nextRow.At(spanStart), start));
       const double detail = LevelOfDetail(footprint);
       const int level = std::min(static_cast<int>(detail), lastLevel);
       const uint32_t coarseWeight = level < lastLevel ? static_cast<uint32_t>((detail - level) * kWeightOne) : 0;
       const TPixmap& fine = *picture.levels[static_cast<size_t>(level)];
       const TPixmap& coarse = *picture.levels[static_cast<size_t>(std::min(level + 1, lastLevel))];
-      const double fineScale = std::ldexp(1.0, -level), coarseScale = fineScale / 2;
-      for (int x = spanStart; x < spanEnd; ++x) {
-        const TVec2 p = row.At(x);
-        uint32_t colour = 0;
-        // Outside the picture (or a mapping that folds over, d <= 0) stays transparent.
-        if (p.x >= -0.5 && p.x < maxX && p.y >= -0.5 && p.y < maxY && row.d0 + row.d1 * x > 0) {
-          colour = SampleLevel<Bpp>(fine, fineScale, p.x, p.y);
-          if (coarseWeight > 0) colour = Lerp(colour, SampleLevel<Bpp>(coarse, coarseScale, p.x, p.y), coarseWeight);
+      // A mapping that folds over (denominator not positive) shows nothing there.
+      const bool folded = !(row.d0 + row.d1 * spanStart > 0) || !(row.d0 + row.d1 * (spanStart + count) > 0);
+      int64_t px = ToFixed(start.x), py = ToFixed(start.y);
+      const int64_t stepX = (ToFixed(end.x) - px) / count, stepY = (ToFixed(end.y) - py) / count;
+      uint8_t* pixel = target + static_cast<size_t>(spanStart) * 4;
+      // Most spans lie well inside the picture: they skip the tests and the clamping.
+      const int64_t lastX = px + stepX * (count - 1), lastY = py + stepY * (count - 1);
+      if (!folded && RunIsInterior(fine, level, px, py, lastX, lastY) &&
+          (coarseWeight == 0 || RunIsInterior(coarse, level + 1, px, py, lastX, lastY))) {
+        for (int i = 0; i < count; ++i, px += stepX, py += stepY, pixel += 4) {
+          uint32_t colour = SampleInterior<Bpp>(fine, InLevel(px, level), InLevel(py, level));
+          if (coarseWeight > 0) {
+            colour = Lerp(colour, SampleInterior<Bpp>(coarse, InLevel(px, level + 1), InLevel(py, level + 1)), coarseWeight);
+          }
+          std::memcpy(pixel, &colour, 4);
         }
-        std::memcpy(target + static_cast<size_t>(x) * 4, &colour, 4);
+        continue;
+      }
+      for (int i = 0; i < count; ++i, px += stepX, py += stepY, pixel += 4) {
+        uint32_t colour = 0;
+        if (!folded && px >= -kFixedHalf && px < limitX && py >= -kFixedHalf && py < limitY) {
+          colour = SampleLevel<Bpp>(fine, InLevel(px, level), InLevel(py, level));
+          if (coarseWeight > 0) {
+            colour = Lerp(colour, SampleLevel<Bpp>(coarse, InLevel(px, level + 1), InLevel(py, level + 1)), coarseWeight);
+          }
+        }
+        std::memcpy(pixel, &colour, 4);
       }
     }
   }
