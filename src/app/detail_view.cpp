@@ -1,5 +1,7 @@
 #include "app/detail_view.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -82,9 +84,10 @@ inline uint32_t SampleInterior(const TPixmap& level, int64_t lx, int64_t ly) {
 inline int64_t InLevel(int64_t p, int level) { return ((p + kFixedHalf) >> level) - kFixedHalf; }
 
 // Whether level-0 positions p and q (the ends of a straight run) and everything between
-// have all four taps of `level` inside it.
+// have all four taps of `level` inside it, with a pixel to spare on the right: the wide
+// kernel reads a whole word at a three-byte pixel.
 bool RunIsInterior(const TPixmap& level, int index, int64_t px, int64_t py, int64_t qx, int64_t qy) {
-  const int64_t maxX = static_cast<int64_t>(level.width - 1) * kFixedOne;
+  const int64_t maxX = static_cast<int64_t>(level.width - 2) * kFixedOne;
   const int64_t maxY = static_cast<int64_t>(level.height - 1) * kFixedOne;
   auto inside = [&](int64_t x, int64_t y) {
     const int64_t lx = InLevel(x, index), ly = InLevel(y, index);
@@ -120,8 +123,75 @@ double LevelOfDetail(double footprint) {
   return std::min(2 * octaves, octaves + 0.5);
 }
 
+// Eight pixels at a time where the processor has AVX2: the same fixed-point weights and
+// the same packed-channel blend as Lerp, with gathered taps, so the same bits.
+__attribute__((target("avx2"))) inline __m256i LerpX8(__m256i a, __m256i b, __m256i f) {
+  const __m256i redBlueMask = _mm256_set1_epi32(0xFF00FF);
+  const __m256i g = _mm256_sub_epi32(_mm256_set1_epi32(kWeightOne), f);
+  const __m256i redBlue = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(a, redBlueMask), g),
+                                           _mm256_mullo_epi32(_mm256_and_si256(b, redBlueMask), f));
+  const __m256i greenAlpha =
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(a, 8), redBlueMask), g),
+                       _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(b, 8), redBlueMask), f));
+  return _mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(redBlue, 8), redBlueMask),
+                         _mm256_andnot_si256(redBlueMask, greenAlpha));
+}
+
 template <int Bpp>
-void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixmap& out, int firstRow, int endRow) {
+__attribute__((target("avx2"))) inline __m256i GatherX8(const uint8_t* base, __m256i offset) {
+  const __m256i word = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), offset, 1);
+  if constexpr (Bpp == 4) return word;
+  return _mm256_or_si256(_mm256_and_si256(word, _mm256_set1_epi32(0xFFFFFF)), _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+// Level positions in 24.8 fixed point (whole pixels and the 8-bit weight), all taps inside.
+template <int Bpp>
+__attribute__((target("avx2"))) inline __m256i SampleInteriorX8(const TPixmap& level, const int32_t* lx, const int32_t* ly) {
+  const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lx));
+  const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ly));
+  const __m256i weightMask = _mm256_set1_epi32(0xFF);
+  const __m256i wx = _mm256_and_si256(x, weightMask), wy = _mm256_and_si256(y, weightMask);
+  const __m256i pitch = _mm256_set1_epi32(level.pitch);
+  const __m256i topLeft = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(y, 8), pitch),
+                                           _mm256_mullo_epi32(_mm256_srai_epi32(x, 8), _mm256_set1_epi32(Bpp)));
+  const __m256i bottomLeft = _mm256_add_epi32(topLeft, pitch);
+  const __m256i right = _mm256_set1_epi32(Bpp);
+  const uint8_t* base = level.pixels.data();
+  const __m256i top = LerpX8(GatherX8<Bpp>(base, topLeft), GatherX8<Bpp>(base, _mm256_add_epi32(topLeft, right)), wx);
+  const __m256i bottom =
+      LerpX8(GatherX8<Bpp>(base, bottomLeft), GatherX8<Bpp>(base, _mm256_add_epi32(bottomLeft, right)), wx);
+  return LerpX8(top, bottom, wy);
+}
+
+// One whole interior span of kSpan pixels.
+template <int Bpp>
+__attribute__((target("avx2"))) void InteriorSpanX8(const TPixmap& fine, const TPixmap& coarse, int level,
+                                                    uint32_t coarseWeight, int64_t px, int64_t py, int64_t stepX,
+                                                    int64_t stepY, uint8_t* pixel) {
+  alignas(32) int32_t fx[kSpan], fy[kSpan], cx[kSpan], cy[kSpan];
+  for (int i = 0; i < kSpan; ++i, px += stepX, py += stepY) {
+    fx[i] = static_cast<int32_t>(InLevel(px, level) >> 8);
+    fy[i] = static_cast<int32_t>(InLevel(py, level) >> 8);
+    cx[i] = static_cast<int32_t>(InLevel(px, level + 1) >> 8);
+    cy[i] = static_cast<int32_t>(InLevel(py, level + 1) >> 8);
+  }
+  for (int i = 0; i < kSpan; i += 8) {
+    __m256i colour = SampleInteriorX8<Bpp>(fine, fx + i, fy + i);
+    if (coarseWeight > 0) {
+      colour = LerpX8(colour, SampleInteriorX8<Bpp>(coarse, cx + i, cy + i), _mm256_set1_epi32(static_cast<int>(coarseWeight)));
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixel + static_cast<size_t>(i) * 4), colour);
+  }
+}
+
+bool HasAvx2() {
+  static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+template <int Bpp>
+void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixmap& out, int firstRow, int endRow,
+                bool wide) {
   const TPixmap& base = picture.Base();
   // Inside the picture: -1/2 <= p < size - 1/2 on both axes.
   const int64_t limitX = static_cast<int64_t>(base.width) * kFixedOne - kFixedHalf;
@@ -151,6 +221,10 @@ void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixma
       const int64_t lastX = px + stepX * (count - 1), lastY = py + stepY * (count - 1);
       if (!folded && RunIsInterior(fine, level, px, py, lastX, lastY) &&
           (coarseWeight == 0 || RunIsInterior(coarse, level + 1, px, py, lastX, lastY))) {
+        if (wide && count == kSpan) {
+          InteriorSpanX8<Bpp>(fine, coarse, level, coarseWeight, px, py, stepX, stepY, pixel);
+          continue;
+        }
         for (int i = 0; i < count; ++i, px += stepX, py += stepY, pixel += 4) {
           uint32_t colour = SampleInterior<Bpp>(fine, InLevel(px, level), InLevel(py, level));
           if (coarseWeight > 0) {
@@ -178,12 +252,14 @@ TOrientation SlotOrientation(int s) { return {app.flipX[s], app.flipY[s], app.ro
 
 }  // namespace
 
-void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out) {
+void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out, TRenderKernel kernel) {
+  // The wide kernel's gathers take 32-bit byte offsets.
+  const bool wide = kernel == TRenderKernel::Fastest && HasAvx2() && picture.Base().pixels.size() < INT32_MAX;
   ParallelBands(out.height, [&](int begin, int end) {
     if (picture.Base().format == TPixelFormat::RGBA8) {
-      RenderRows<4>(picture, screenToPicture, out, begin, end);
+      RenderRows<4>(picture, screenToPicture, out, begin, end, wide);
     } else {
-      RenderRows<3>(picture, screenToPicture, out, begin, end);
+      RenderRows<3>(picture, screenToPicture, out, begin, end, wide);
     }
   });
 }

@@ -13,8 +13,11 @@
 // between the two levels around the footprint of a screen pixel, so that magnified
 // pixels are smooth and minified ones are averaged rather than skipped (no moire on fine
 // parallel traces). Positions outside the picture come out transparent. Rows are shared
-// among the processor's cores.
-void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out);
+// among the processor's cores. Fastest works on eight pixels at a time where the
+// processor has AVX2, Plain one at a time; both give the same bits.
+enum class TRenderKernel { Fastest, Plain };
+void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out,
+                  TRenderKernel kernel = TRenderKernel::Fastest);
 
 // Screen pixel of the Blend view to full-resolution picture position for slot s: the view's
 // zoom and pan, then the slot's corner mapping (perspective when asked for and the handles

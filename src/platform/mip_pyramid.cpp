@@ -8,20 +8,33 @@ namespace {
 
 // Level k + 1 from level k: each pixel the rounded mean of a 2 x 2 block, the block
 // clamped at an odd far edge.
+template <int Bpp>
+void HalveRow(const uint8_t* top, const uint8_t* bottom, int sourceWidth, uint8_t* out, int width) {
+  // Whole blocks first, in a loop simple enough to vectorise; then an odd last column.
+  const int wholeBlocks = sourceWidth / 2;
+  for (int x = 0; x < wholeBlocks; ++x) {
+    for (int c = 0; c < Bpp; ++c) {
+      const int left = 2 * x * Bpp + c, right = left + Bpp;
+      out[x * Bpp + c] = static_cast<uint8_t>((top[left] + top[right] + bottom[left] + bottom[right] + 2) >> 2);
+    }
+  }
+  if (wholeBlocks < width) {
+    for (int c = 0; c < Bpp; ++c) {
+      const int last = (sourceWidth - 1) * Bpp + c;
+      out[wholeBlocks * Bpp + c] = static_cast<uint8_t>((2 * top[last] + 2 * bottom[last] + 2) >> 2);
+    }
+  }
+}
+
 void HalveInto(const TPixmap& source, TPixmap& target) {
-  const int bpp = BytesPerPixel(source.format);
   ParallelBands(target.height, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const uint8_t* top = source.Row(2 * y);
       const uint8_t* bottom = source.Row(std::min(2 * y + 1, source.height - 1));
-      uint8_t* out = target.Row(y);
-      for (int x = 0; x < target.width; ++x) {
-        const size_t left = static_cast<size_t>(2 * x) * bpp;
-        const size_t right = static_cast<size_t>(std::min(2 * x + 1, source.width - 1)) * bpp;
-        for (int c = 0; c < bpp; ++c) {
-          const int sum = top[left + c] + top[right + c] + bottom[left + c] + bottom[right + c];
-          *out++ = static_cast<uint8_t>((sum + 2) >> 2);
-        }
+      if (source.format == TPixelFormat::RGBA8) {
+        HalveRow<4>(top, bottom, source.width, target.Row(y), target.width);
+      } else {
+        HalveRow<3>(top, bottom, source.width, target.Row(y), target.width);
       }
     }
   });

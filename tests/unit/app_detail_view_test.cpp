@@ -67,6 +67,28 @@ TEST(DetailViewTest, MinifiedFineStripesBecomeEvenGreyInsteadOfMoire) {
   }
 }
 
+TEST(DetailViewTest, BothKernelsGiveTheSameBits) {
+  // A turned, tilted view over pictures of both formats at magnifications and reductions,
+  // reaching past the picture's edges so that every kind of span occurs.
+  TPlaneMapping perspective;
+  ASSERT_TRUE(PerspectiveMapping({40, 200, 900, 260, 980, 700, 10, 650}, 1004, 578, perspective));
+  for (const TPixelFormat format : {TPixelFormat::RGB8, TPixelFormat::RGBA8}) {
+    auto picture = TPixmap::Create(300, 200, format);
+    std::mt19937 random(4);
+    for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
+    const auto pyramid = BuildMipPyramid(picture);
+    for (const double scale : {0.1, 0.37, 1.0, 2.6}) {
+      SCOPED_TRACE(scale);
+      const TPlaneMapping mapping = perspective.Then(TAffine2{{scale, 0.1 * scale, 3, -0.05 * scale, scale, -7}});
+      auto fastest = TPixmap::Create(250, 90, TPixelFormat::RGBA8);
+      auto plain = TPixmap::Create(250, 90, TPixelFormat::RGBA8);
+      RenderDetail(*pyramid, mapping, *fastest, TRenderKernel::Fastest);
+      RenderDetail(*pyramid, mapping, *plain, TRenderKernel::Plain);
+      EXPECT_EQ(fastest->pixels, plain->pixels);
+    }
+  }
+}
+
 TEST(DetailViewTest, BeyondThePictureIsTransparent) {
   auto picture = TPixmap::Create(10, 10, TPixelFormat::RGB8);
   for (auto& byte : picture->pixels) byte = 200;
