@@ -502,6 +502,27 @@ class BlendScene:
 
 # ---------------------------------------------------------------- the scenario
 
+@contextlib.contextmanager
+def running_app(binary, workdir, screenshot_dir):
+    """The program for one walk; a failure shows its standard error and a screenshot."""
+    app = App(binary, workdir)
+    try:
+        yield app
+    except E2EFailure:
+        log("tessarine's standard error (tail):\n" + app.stderr_tail())
+        if screenshot_dir and app.proc.poll() is None:
+            app.save_screenshot(os.path.join(screenshot_dir, "failure.png"))
+        raise
+    finally:
+        app.stop()
+
+
+def close_with_status_zero(app):
+    app.close()
+    status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
+    if status != 0:
+        raise E2EFailure(f"exit status {status} after the close request\n{app.stderr_tail()}")
+
 def choose_file(app, path):
     """Clicks the load button and picks path in the GTK dialog through its location entry."""
     known = set(xdotool("search", "--onlyvisible", "--name", "^aa$", check=False).split())
@@ -531,8 +552,7 @@ def run_scenario(binary, workdir, screenshot_dir):
     with open(text_path, "w") as f:
         f.write("not a picture\n")
 
-    app = App(binary, workdir)
-    try:
+    with running_app(binary, workdir, screenshot_dir) as app:
         if xdotool("getwindowname", app.window).strip() != TITLE:
             raise E2EFailure(f"window title is {xdotool('getwindowname', app.window).strip()!r}")
         app.move(*NEUTRAL)
@@ -677,22 +697,12 @@ def run_scenario(binary, workdir, screenshot_dir):
         perspective = BlendScene(*faces, avoid=[], source=detail_source(view, perspective=True))
         expect_pixels(app, perspective.checks(slider_amount), "perspective mapping at 1x")
 
-        app.close()
-        status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
-        if status != 0:
-            raise E2EFailure(f"exit status {status} after the close request\n{app.stderr_tail()}")
+        close_with_status_zero(app)
         app.reader.join(timeout=5)
         expected_lines = [text_path, a_path, b_path, "makeblend"]
         if app.lines != expected_lines:
             raise E2EFailure(f"standard output {app.lines}, expected {expected_lines}")
         log("ok: closed with status 0; standard output as expected")
-    except E2EFailure:
-        log("tessarine's standard error (tail):\n" + app.stderr_tail())
-        if screenshot_dir and app.proc.poll() is None:
-            app.save_screenshot(os.path.join(screenshot_dir, "failure.png"))
-        raise
-    finally:
-        app.stop()
 
 
 def window_position(photo, p, flip_x):
@@ -721,8 +731,7 @@ def run_sample_scenario(binary, sample_tool, workdir, screenshot_dir):
         truth = json.load(f)
     board = truth["board"]
 
-    app = App(binary, workdir)
-    try:
+    with running_app(binary, workdir, screenshot_dir) as app:
         app.move(*NEUTRAL)
         expect_pixels(app, tab_checks("Image A"), "a second run starts on Image A")
         choose_file(app, os.path.join(folder, truth["top"]["file"]))
@@ -768,18 +777,8 @@ def run_sample_scenario(binary, sample_tool, workdir, screenshot_dir):
         expect_pixels(app, [((640, 470), (255, 0, 0), 2), ((700, 520), (0, 255, 0), 2)], "marks on the zoomed view")
         if screenshot_dir:
             app.save_screenshot(os.path.join(screenshot_dir, "blend.png"))
-        app.close()
-        wait_for(lambda: app.proc.poll() is not None, "the program to end")
-        if app.proc.returncode != 0:
-            raise E2EFailure(f"exit status {app.proc.returncode}\n{app.stderr_tail()}")
+        close_with_status_zero(app)
         log("ok: the sample pair lines up")
-    except E2EFailure:
-        log("tessarine's standard error (tail):\n" + app.stderr_tail())
-        if screenshot_dir and app.proc.poll() is None:
-            app.save_screenshot(os.path.join(screenshot_dir, "failure.png"))
-        raise
-    finally:
-        app.stop()
 
 
 @contextlib.contextmanager

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <vector>
 
 namespace {
@@ -55,4 +56,11 @@ std::string MakeTempFolder() {
   char pattern[] = "/tmp/tessarine-test-XXXXXX";
   const char* folder = mkdtemp(pattern);
   return folder ? folder : "/tmp";
+}
+
+std::shared_ptr<TPixmap> RandomPixmap(int width, int height, TPixelFormat format, unsigned seed) {
+  auto pixmap = TPixmap::Create(width, height, format);
+  std::mt19937 random(seed);
+  for (uint8_t& byte : pixmap->pixels) byte = static_cast<uint8_t>(random());
+  return pixmap;
 }

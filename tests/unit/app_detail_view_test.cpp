@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/detail_view.h"
+#include "support/test_pictures.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ TPlaneMapping Scaling(double sx, double ox, double sy, double oy) {
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
 TEST(DetailViewTest, OnePicturePixelPerScreenPixelCopiesThePicture) {
-  auto picture = TPixmap::Create(40, 30, TPixelFormat::RGB8);
-  std::mt19937 random(9);
-  for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
+  const auto picture = RandomPixmap(40, 30, TPixelFormat::RGB8, 9);
   const auto pyramid = BuildMipPyramid(picture);
   auto out = TPixmap::Create(30, 20, TPixelFormat::RGBA8);
   RenderDetail(*pyramid, Scaling(1, 5, 1, 7), *out);
@@ -73,10 +72,7 @@ TEST(DetailViewTest, BothKernelsGiveTheSameBits) {
   TPlaneMapping perspective;
   ASSERT_TRUE(PerspectiveMapping({40, 200, 900, 260, 980, 700, 10, 650}, 1004, 578, perspective));
   for (const TPixelFormat format : {TPixelFormat::RGB8, TPixelFormat::RGBA8}) {
-    auto picture = TPixmap::Create(300, 200, format);
-    std::mt19937 random(4);
-    for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
-    const auto pyramid = BuildMipPyramid(picture);
+    const auto pyramid = BuildMipPyramid(RandomPixmap(300, 200, format, 4));
     for (const double scale : {0.1, 0.37, 1.0, 2.6}) {
       SCOPED_TRACE(scale);
       const TPlaneMapping mapping = perspective.Then(TAffine2{{scale, 0.1 * scale, 3, -0.05 * scale, scale, -7}});

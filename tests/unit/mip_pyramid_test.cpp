@@ -5,15 +5,9 @@
 #include <random>
 
 #include "platform/mip_pyramid.h"
+#include "support/test_pictures.h"
 
 namespace {
-
-std::shared_ptr<TPixmap> RandomPixmap(int width, int height, TPixelFormat format, unsigned seed) {
-  auto pixmap = TPixmap::Create(width, height, format);
-  std::mt19937 random(seed);
-  for (auto& byte : pixmap->pixels) byte = static_cast<uint8_t>(random());
-  return pixmap;
-}
 
 TEST(MipPyramidTest, EachLevelIsTheRoundedMeanOfTheBlocksAbove) {
   for (const TPixelFormat format : {TPixelFormat::RGB8, TPixelFormat::RGBA8}) {

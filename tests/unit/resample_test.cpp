@@ -6,15 +6,9 @@
 #include <random>
 
 #include "platform/pixmap.h"
+#include "support/test_pictures.h"
 
 namespace {
-
-std::shared_ptr<TPixmap> RandomPixmap(int width, int height, TPixelFormat format, unsigned seed) {
-  auto pixmap = TPixmap::Create(width, height, format);
-  std::mt19937 random(seed);
-  for (uint8_t& byte : pixmap->pixels) byte = static_cast<uint8_t>(random());
-  return pixmap;
-}
 
 std::shared_ptr<TPixmap> Row(TPixelFormat format, std::initializer_list<uint32_t> argb) {
   auto pixmap = TPixmap::Create(static_cast<int>(argb.size()), 1, format);
