@@ -172,8 +172,10 @@ __attribute__((target("avx2"))) void InteriorSpanX8(const TPixmap& fine, const T
   for (int i = 0; i < kSpan; ++i, px += stepX, py += stepY) {
     fx[i] = static_cast<int32_t>(InLevel(px, level) >> 8);
     fy[i] = static_cast<int32_t>(InLevel(py, level) >> 8);
-    cx[i] = static_cast<int32_t>(InLevel(px, level + 1) >> 8);
-    cy[i] = static_cast<int32_t>(InLevel(py, level + 1) >> 8);
+    if (coarseWeight > 0) {
+      cx[i] = static_cast<int32_t>(InLevel(px, level + 1) >> 8);
+      cy[i] = static_cast<int32_t>(InLevel(py, level + 1) >> 8);
+    }
   }
   for (int i = 0; i < kSpan; i += 8) {
     __m256i colour = SampleInteriorX8<Bpp>(fine, fx + i, fy + i);
