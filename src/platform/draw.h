@@ -84,7 +84,9 @@ void SetDrawTargetSize(int width, int height);
 
 void SetColor(int r, int g, int b);  // each clamped to 0..255
 void GetColor(int& r, int& g, int& b);
-void SetAlpha(float alpha);  // clamped to 0..1
+// Clamped to 0..1. GetAlpha returns it as set; the pixels see the nearest of the 256
+// levels k / 255.
+void SetAlpha(float alpha);
 float GetAlpha();
 void SetBlend(int mode);
 int GetBlend();

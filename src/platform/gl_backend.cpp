@@ -454,8 +454,13 @@ struct TGlBackend::TImpl {
 
   // ---- vertices ----
 
+  // Alpha goes to the GPU already on one of the 256 levels k / 255, the nearest, as
+  // the colour does. Left as any float, the step to the framebuffer's 8 bits is the
+  // driver's, which does not always pick the nearest level: some blend mixes would
+  // then come out one level off.
   static TVertex Vertex(TPoint p, float u, float v, const TDrawState& s, float textured) {
-    return {p.x, p.y, u, v, s.r / 255.0f, s.g / 255.0f, s.b / 255.0f, s.alpha, textured};
+    const float alpha = std::round(s.alpha * 255.0f) / 255.0f;
+    return {p.x, p.y, u, v, s.r / 255.0f, s.g / 255.0f, s.b / 255.0f, alpha, textured};
   }
 
   void Triangle(TPoint p0, TPoint p1, TPoint p2, const TDrawState& s) {
