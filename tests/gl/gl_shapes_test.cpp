@@ -214,12 +214,26 @@ TEST_F(GlShapesTest, PolygonInLineModeDrawsOnlyTheClosedOutline) {
 }
 
 TEST_F(GlShapesTest, ViewportClipsAndOriginShifts) {
-  SetViewport(100, 120, 50, 40);
-  DrawRect(0, 0, 1024, 768);
-  EXPECT_EQ(LitBounds(*GrabWindow()), (TLitBounds{100, 120, 50, 40}));
+  struct TViewportCase {
+    TViewport viewport;
+    TLitBounds lit;  // what a window-sized rectangle lights
+  };
+  const TViewportCase cases[] = {
+      {{100, 120, 50, 40}, {100, 120, 50, 40}}, {{-10, -20, 30, 40}, {0, 0, 20, 20}},
+      {{0, 0, 1024, 768}, {0, 0, 1024, 768}},   {{0, 0, 0, 0}, {}},
+      {{10, 10, 0, 20}, {}},                    {{10, 10, -5, 20}, {}},
+      {{10, 10, 20, 0}, {}},                    {{10, 10, 20, -3}, {}},
+  };
+  for (const TViewportCase& c : cases) {
+    Cls();
+    SetViewport(c.viewport.x, c.viewport.y, c.viewport.width, c.viewport.height);
+    DrawRect(0, 0, 1024, 768);
+    EXPECT_EQ(LitBounds(*GrabWindow()), c.lit) << c.viewport.x << "," << c.viewport.y << " " << c.viewport.width
+                                                << "x" << c.viewport.height;
+  }
 
   Cls();
-  SetViewport(0, 0, 0, 0);  // width 0: the whole window again
+  SetViewport(0, 0, 1024, 768);
   SetOrigin(10, -20);
   DrawRect(5, 25, 3, 2);
   EXPECT_EQ(LitBounds(*GrabWindow()), (TLitBounds{15, 5, 3, 2}));
