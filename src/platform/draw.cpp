@@ -131,7 +131,7 @@ void DrawText(const std::string& text, float x, float y) {
 int TextWidth(const std::string& text) {
   int width = 0;
   for (unsigned char c : text) {
-    if (c >= 32 && c <= 126) width += 8;
+    if (c >= 32 && c <= 127) width += 8;
   }
   return width;
 }

@@ -530,8 +530,11 @@ struct TGlBackend::TImpl {
     const TTransform t = TransformOf(call);
     double px = 0;
     for (unsigned char c : call.text) {
-      if (c < 32 || c > 126) continue;
-      const float u0 = static_cast<float>((c - 32) * kGlyphWidth) / kAtlasWidth;
+      if (c < 32 || c > 127) continue;
+      // The metrics give code 127 a cell like every printable code, so captions holding
+      // it centre as measured; it has no glyph and is drawn as a space.
+      const int glyph = c == 127 ? 0 : c - 32;
+      const float u0 = static_cast<float>(glyph * kGlyphWidth) / kAtlasWidth;
       const float u1 = u0 + static_cast<float>(kGlyphWidth) / kAtlasWidth;
       const TPoint quad[4] = {t.Apply(px, 0), t.Apply(px + kGlyphWidth, 0), t.Apply(px + kGlyphWidth, kGlyphHeight),
                               t.Apply(px, kGlyphHeight)};

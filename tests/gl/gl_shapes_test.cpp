@@ -103,6 +103,13 @@ TEST_F(GlShapesTest, TextCoversExactlyEightPixelsPerCharacterBySixteen) {
   Cls();
   DrawText("A\tB", 0, 0);
   EXPECT_LE(LitBounds(*GrabWindow()).width, 16);
+  // Code 127 takes a cell and shows as a space.
+  Cls();
+  DrawText("A B", 0, 0);
+  DrawText("A\x7f" "B", 0, 20);
+  auto withSpace = GrabPixmap(0, 0, 32, 16), withDelete = GrabPixmap(0, 20, 32, 16);
+  EXPECT_GT(CountLit(*withSpace), 0);
+  EXPECT_EQ(withDelete->pixels, withSpace->pixels);
 }
 
 TEST_F(GlShapesTest, MarkSizedOvalIsASymmetricDiscOfDiameterTen) {
