@@ -20,9 +20,11 @@ constexpr float kIconLabelGap = 4.0f;
 int ButtonHeight(int height) { return height > 0 ? height : gui.widgetHeight; }
 
 // Draws the icon, scaled uniformly to fit with a margin, and the label. Returns
-// whether the label was drawn next to a middle icon. No icon is drawn for an unknown
-// placement, an image without pixels or a button too small to hold one, so the
-// fitting never divides by zero nor draws a mirrored icon.
+// whether the label was drawn next to a middle icon. An unknown placement or an image
+// without pixels draws no icon (so the fitting never divides by zero), and the label
+// is centred as for a button without a picture. A button too small for its icon (a
+// fitted size of zero or less) draws no icon either, but its label stays where the
+// fitting puts it beside the icon, as for any other size.
 bool DrawIcon(const std::shared_ptr<TImage>& image, const std::string& label, int placement, int x,
               int y, int w, int h) {
   if (placement != kIconLeft && placement != kIconMiddle && placement != kIconRight) return false;
@@ -31,7 +33,6 @@ bool DrawIcon(const std::shared_ptr<TImage>& image, const std::string& label, in
   const float ih = static_cast<float>(image->height);
   const float scale = std::min((static_cast<float>(w) - 2 * kIconMargin) / iw,
                                (static_cast<float>(h) - 2 * kIconMargin) / ih);
-  if (scale <= 0.0f) return false;
   const float dw = iw * scale;
   const float dh = ih * scale;
   const float labelWidth = label.empty() ? 0.0f : static_cast<float>(TextWidth(label));
@@ -47,8 +48,10 @@ bool DrawIcon(const std::shared_ptr<TImage>& image, const std::string& label, in
     // Icon, gap and label centred together as one group.
     iconX = ((static_cast<float>(w) - 2 * kIconMargin) - (labelWidth + dw)) * 0.5f + static_cast<float>(x);
   }
-  GuiSetColor(255, 255, 255);  // white keeps the picture's own colours
-  GuiDrawImageRect(image, iconX, iconY, dw, dh, 0);
+  if (scale > 0.0f) {
+    GuiSetColor(255, 255, 255);  // white keeps the picture's own colours
+    GuiDrawImageRect(image, iconX, iconY, dw, dh, 0);
+  }
   if (placement != kIconMiddle || label.empty()) return false;
   GuiSetColor(*gui.textColor);
   GuiDrawText(label, dw + kIconLabelGap + iconX, static_cast<float>(y + (h - TextHeight(label)) / 2));

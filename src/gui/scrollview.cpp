@@ -11,7 +11,9 @@
 // How the scrollview moves between frames. Content is laid out in content
 // coordinates (the offset never enters the layout) and shown shifted up by the
 // offset, clipped to the band. The scrollbar is drawn and hit-tested in window
-// coordinates at End, from the content height measured this frame:
+// coordinates at End, from the content height measured this frame. Widgets inside
+// react to the mouse only over the band (GuiMouseInBox), never over content scrolled
+// out of it:
 //
 //   frame  input                          effect
 //   Begin  wheel over the band            offset += delta * -20, floored at 0

@@ -41,8 +41,9 @@ void GuiSetBackgroundColors(TGuiColorRef background, TGuiColorRef dark) {
 void GuiSetTextColor(TGuiColorRef color) { gui.textColor = std::move(color); }
 
 bool GuiMouseInBox(int x, int y, int w, int h) {
-  // Content scrolled out of the band is clipped away: it must not react to the mouse
-  // where it would lie if it were shown.
+  // Deliberately, widgets inside a scrollview ignore the mouse outside its band.
+  // Content scrolled out of the band is clipped away and must not react where it would
+  // lie if it were shown: a click just below a list would otherwise pick a hidden row.
   if (gui.inScrollview && !(gui.scrollviewX <= gui.MouseX && gui.MouseX <= gui.scrollviewX + gui.scrollviewW &&
                             gui.scrollviewY <= gui.MouseY && gui.MouseY <= gui.scrollviewY + gui.scrollviewH)) {
     return false;

@@ -24,7 +24,6 @@ TDrawCall MakeCall(TDrawOp op) {
   TDrawCall call;
   call.op = op;
   call.state = state;
-  if (call.state.viewport.width <= 0) call.state.viewport = {0, 0, targetWidth, targetHeight};
   return call;
 }
 
@@ -32,12 +31,16 @@ TDrawCall MakeCall(TDrawOp op) {
 
 void SetDrawBackend(TDrawBackend* newBackend) { backend = newBackend ? newBackend : &nullBackend; }
 TDrawBackend& CurrentDrawBackend() { return *backend; }
-void ResetDrawState() { state = TDrawState{}; }
+void ResetDrawState() {
+  state = TDrawState{};
+  state.viewport = {0, 0, targetWidth, targetHeight};
+}
 const TDrawState& CurrentDrawState() { return state; }
 
 void SetDrawTargetSize(int width, int height) {
   targetWidth = width;
   targetHeight = height;
+  state.viewport = {0, 0, width, height};
 }
 
 void SetColor(int r, int g, int b) {
@@ -128,7 +131,7 @@ void DrawText(const std::string& text, float x, float y) {
 int TextWidth(const std::string& text) {
   int width = 0;
   for (unsigned char c : text) {
-    if (c >= 32 && c <= 126) width += 8;
+    if (c >= 32 && c <= 127) width += 8;
   }
   return width;
 }

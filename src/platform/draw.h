@@ -39,7 +39,7 @@ struct TDrawState {
   float rotation = 0.0f;
   float scaleX = 1.0f, scaleY = 1.0f;
   float originX = 0.0f, originY = 0.0f;
-  TViewport viewport;  // width 0 means the whole window
+  TViewport viewport;  // drawing is clipped to it; one of no area hides everything
   int polygonMode = POLYGON_MODE_FILL;
 };
 
@@ -76,15 +76,18 @@ class TDrawBackend {
 // nullptr restores a backend that ignores drawing (used before a window exists).
 void SetDrawBackend(TDrawBackend* backend);
 TDrawBackend& CurrentDrawBackend();
-// Puts the drawing state back to what a freshly opened window has.
+// Puts the drawing state back to what a freshly opened window has, the viewport
+// being the whole window.
 void ResetDrawState();
 const TDrawState& CurrentDrawState();
-// The window size the viewport defaults to.
+// The window size; also makes the viewport the whole of it.
 void SetDrawTargetSize(int width, int height);
 
 void SetColor(int r, int g, int b);  // each clamped to 0..255
 void GetColor(int& r, int& g, int& b);
-void SetAlpha(float alpha);  // clamped to 0..1
+// Clamped to 0..1. GetAlpha returns it as set; the pixels see the nearest of the 256
+// levels k / 255.
+void SetAlpha(float alpha);
 float GetAlpha();
 void SetBlend(int mode);
 int GetBlend();
@@ -92,6 +95,8 @@ void SetRotation(float degrees);
 float GetRotation();
 void SetScale(float x, float y);
 void SetOrigin(float x, float y);
+// Clips all later drawing to the rectangle; a width or height of 0 or less clips
+// everything away.
 void SetViewport(int x, int y, int width, int height);
 void SetPolygonMode(int mode);  // POLYGON_MODE_LINE or POLYGON_MODE_FILL
 
@@ -102,7 +107,8 @@ void DrawOval(float x, float y, float width, float height);
 // Filled polygon through xy pairs; in line polygon mode only its outline.
 void DrawPoly(const std::vector<float>& xy);
 void DrawText(const std::string& text, float x, float y);
-// The built-in 8 x 16 font: codes 32..126 are 8 pixels wide, every other code 0.
+// The built-in 8 x 16 font: codes 32..127 are 8 pixels wide (127 is a blank cell),
+// every other code 0.
 int TextWidth(const std::string& text);
 int TextHeight(const std::string& text);
 void DrawImage(const std::shared_ptr<TImage>& image, float x, float y, int frame = 0);

@@ -454,8 +454,13 @@ struct TGlBackend::TImpl {
 
   // ---- vertices ----
 
+  // Alpha goes to the GPU already on one of the 256 levels k / 255, the nearest, as
+  // the colour does. Left as any float, the step to the framebuffer's 8 bits is the
+  // driver's, which does not always pick the nearest level: some blend mixes would
+  // then come out one level off.
   static TVertex Vertex(TPoint p, float u, float v, const TDrawState& s, float textured) {
-    return {p.x, p.y, u, v, s.r / 255.0f, s.g / 255.0f, s.b / 255.0f, s.alpha, textured};
+    const float alpha = std::round(s.alpha * 255.0f) / 255.0f;
+    return {p.x, p.y, u, v, s.r / 255.0f, s.g / 255.0f, s.b / 255.0f, alpha, textured};
   }
 
   void Triangle(TPoint p0, TPoint p1, TPoint p2, const TDrawState& s) {
@@ -525,8 +530,11 @@ struct TGlBackend::TImpl {
     const TTransform t = TransformOf(call);
     double px = 0;
     for (unsigned char c : call.text) {
-      if (c < 32 || c > 126) continue;
-      const float u0 = static_cast<float>((c - 32) * kGlyphWidth) / kAtlasWidth;
+      if (c < 32 || c > 127) continue;
+      // The metrics give code 127 a cell like every printable code, so captions holding
+      // it centre as measured; it has no glyph and is drawn as a space.
+      const int glyph = c == 127 ? 0 : c - 32;
+      const float u0 = static_cast<float>(glyph * kGlyphWidth) / kAtlasWidth;
       const float u1 = u0 + static_cast<float>(kGlyphWidth) / kAtlasWidth;
       const TPoint quad[4] = {t.Apply(px, 0), t.Apply(px + kGlyphWidth, 0), t.Apply(px + kGlyphWidth, kGlyphHeight),
                               t.Apply(px, kGlyphHeight)};

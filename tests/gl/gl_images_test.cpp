@@ -1,6 +1,7 @@
 // Images on the real GL backend: the mark brush made from a grab, the eight canvas
 // placements of a mirrored or turned picture, uploads and sampling.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "platform/draw.h"
@@ -156,6 +157,38 @@ TEST_F(GlImagesTest, ColourAndAlphaMultiplyTheImage) {
   EXPECT_NEAR(Red(pixel), 200 * 220 / 255.0 * 0.5, 1.0);
   EXPECT_NEAR(Green(pixel), 200 * 110 / 255.0 * 0.5, 1.0);
   EXPECT_EQ(Blue(pixel), 0);
+}
+
+TEST_F(GlImagesTest, AlphaReachesThePixelsRoundedToEightBits) {
+  // Full and zero channels blend without any rounding of their own (255 k / 255 = k),
+  // so the pixels show exactly the alpha level the drawing used: a picture of
+  // (255, 0, 255) over (0, 255, 255) at alpha a must give (k, 255 - k, 255) with
+  // k = round(255 a). Mixes 0, 0.001, ..., 1, each drawn as the Blend view draws its
+  // two pictures: at a (row 0) and at 1 - a (row 1).
+  constexpr int kMixes = 1001;
+  auto pixmap = TPixmap::Create(1, 1, TPixelFormat::RGB8);
+  pixmap->WritePixel(0, 0, 0xFFFF00FFu);
+  auto image = LoadImage(pixmap, 0);
+  SetColor(0, 255, 255);
+  DrawRect(0, 0, kMixes, 2);
+  SetBlend(ALPHABLEND);
+  SetColor(255, 255, 255);
+  for (int i = 0; i < kMixes; ++i) {
+    const float mix = static_cast<float>(i) / 1000.0f;
+    SetAlpha(mix);
+    DrawImage(image, static_cast<float>(i), 0);
+    SetAlpha(1 - mix);
+    DrawImage(image, static_cast<float>(i), 1);
+  }
+  auto grab = GrabPixmap(0, 0, kMixes, 2);
+  for (int i = 0; i < kMixes; ++i) {
+    const float mix = static_cast<float>(i) / 1000.0f;
+    for (int row = 0; row < 2; ++row) {
+      const int k = static_cast<int>(std::lround((row == 0 ? mix : 1 - mix) * 255.0f));
+      const uint32_t expected = 0xFF0000FFu | static_cast<uint32_t>(k) << 16 | static_cast<uint32_t>(255 - k) << 8;
+      EXPECT_EQ(grab->ReadPixel(i, row), expected) << "mix " << mix << ", row " << row;
+    }
+  }
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ TEST_F(GlShapesTest, TextCoversExactlyEightPixelsPerCharacterBySixteen) {
   Cls();
   DrawText("A\tB", 0, 0);
   EXPECT_LE(LitBounds(*GrabWindow()).width, 16);
+  // Code 127 takes a cell and shows as a space.
+  Cls();
+  DrawText("A B", 0, 0);
+  DrawText("A\x7f" "B", 0, 20);
+  auto withSpace = GrabPixmap(0, 0, 32, 16), withDelete = GrabPixmap(0, 20, 32, 16);
+  EXPECT_GT(CountLit(*withSpace), 0);
+  EXPECT_EQ(withDelete->pixels, withSpace->pixels);
 }
 
 TEST_F(GlShapesTest, MarkSizedOvalIsASymmetricDiscOfDiameterTen) {
@@ -214,12 +221,26 @@ TEST_F(GlShapesTest, PolygonInLineModeDrawsOnlyTheClosedOutline) {
 }
 
 TEST_F(GlShapesTest, ViewportClipsAndOriginShifts) {
-  SetViewport(100, 120, 50, 40);
-  DrawRect(0, 0, 1024, 768);
-  EXPECT_EQ(LitBounds(*GrabWindow()), (TLitBounds{100, 120, 50, 40}));
+  struct TViewportCase {
+    TViewport viewport;
+    TLitBounds lit;  // what a window-sized rectangle lights
+  };
+  const TViewportCase cases[] = {
+      {{100, 120, 50, 40}, {100, 120, 50, 40}}, {{-10, -20, 30, 40}, {0, 0, 20, 20}},
+      {{0, 0, 1024, 768}, {0, 0, 1024, 768}},   {{0, 0, 0, 0}, {}},
+      {{10, 10, 0, 20}, {}},                    {{10, 10, -5, 20}, {}},
+      {{10, 10, 20, 0}, {}},                    {{10, 10, 20, -3}, {}},
+  };
+  for (const TViewportCase& c : cases) {
+    Cls();
+    SetViewport(c.viewport.x, c.viewport.y, c.viewport.width, c.viewport.height);
+    DrawRect(0, 0, 1024, 768);
+    EXPECT_EQ(LitBounds(*GrabWindow()), c.lit) << c.viewport.x << "," << c.viewport.y << " " << c.viewport.width
+                                                << "x" << c.viewport.height;
+  }
 
   Cls();
-  SetViewport(0, 0, 0, 0);  // width 0: the whole window again
+  SetViewport(0, 0, 1024, 768);
   SetOrigin(10, -20);
   DrawRect(5, 25, 3, 2);
   EXPECT_EQ(LitBounds(*GrabWindow()), (TLitBounds{15, 5, 3, 2}));

@@ -92,20 +92,25 @@ struct DegenerateCase {
   int panelWidth;
   float drawnHeight;  // the button's height as drawn and advanced
   bool icon;
+  float labelX;  // where "Go" starts, from the button's left edge
 };
 
 class ImageDegenerateTest : public ImageButtonsTest, public ::testing::WithParamInterface<DegenerateCase> {};
 
 // No icon when there is nothing to fit or no room for it; a height of 0 or less gets
-// the widget height, in which the icon fits as usual.
+// the widget height, in which the icon fits as usual. Without a picture "Go" (16 wide)
+// is centred; with one, it starts at ((w - 4) - (16 + dw)) / 2 + dw + 4 even when the
+// fitted width dw is 0 (height 4, width 4) or below (height 3: scale -1 / 16, dw -2).
 INSTANTIATE_TEST_SUITE_P(
     Cases, ImageDegenerateTest,
-    ::testing::Values(DegenerateCase{"ZeroWidthImage", ImageOfSize(0, 16), 24, kW + 16, 24, false},
-                      DegenerateCase{"ZeroHeightImage", ImageOfSize(32, 0), 24, kW + 16, 24, false},
-                      DegenerateCase{"NoImage", nullptr, 24, kW + 16, 24, false},
-                      DegenerateCase{"ZeroHeight", ImageOfSize(32, 16), 0, kW + 16, 24, true},
-                      DegenerateCase{"NegativeHeight", ImageOfSize(32, 16), -10, kW + 16, 24, true},
-                      DegenerateCase{"TooNarrowForAnIcon", ImageOfSize(32, 16), 24, 20, 24, false}),
+    ::testing::Values(DegenerateCase{"ZeroWidthImage", ImageOfSize(0, 16), 24, kW + 16, 24, false, 92},
+                      DegenerateCase{"ZeroHeightImage", ImageOfSize(32, 0), 24, kW + 16, 24, false, 92},
+                      DegenerateCase{"NoImage", nullptr, 24, kW + 16, 24, false, 92},
+                      DegenerateCase{"ZeroHeight", ImageOfSize(32, 16), 0, kW + 16, 24, true, 114},
+                      DegenerateCase{"NegativeHeight", ImageOfSize(32, 16), -10, kW + 16, 24, true, 114},
+                      DegenerateCase{"FourHigh", ImageOfSize(32, 16), 4, kW + 16, 4, false, 94},
+                      DegenerateCase{"ThreeHigh", ImageOfSize(32, 16), 3, kW + 16, 3, false, 93},
+                      DegenerateCase{"TooNarrowForAnIcon", ImageOfSize(32, 16), 24, 20, 24, false, -4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(ImageDegenerateTest, NoCrashAndNoBogusIcon) {
@@ -134,7 +139,10 @@ TEST_P(ImageDegenerateTest, NoCrashAndNoBogusIcon) {
     }
     EXPECT_NE(FindRect(recorder, kX, kY, c.panelWidth - 16, c.drawnHeight), nullptr) << toggle;
     EXPECT_EQ(cursorAfter, kY + c.drawnHeight + 4) << toggle;
-    EXPECT_NE(FindText(recorder, "Go"), nullptr) << toggle;
+    const TDrawCall* label = FindText(recorder, "Go");
+    ASSERT_NE(label, nullptr) << toggle;
+    EXPECT_EQ(label->x, kX + c.labelX) << toggle;
+    EXPECT_EQ(label->y, kY + (static_cast<int>(c.drawnHeight) - 16) / 2) << toggle;
   }
 }
 

@@ -2,6 +2,7 @@
 // The first widget of the application's panel sits at (8, 24), 1008 x 24.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "support/gui_fixture.h"
@@ -136,6 +137,31 @@ TEST_F(GuiWidgetsTest, LabelsAlignAndMoveTheCursorByALine) {
   EXPECT_EQ(centre->y, 52);
   EXPECT_EQ(cursorAfter, 24 + 2 * 28);
 }
+
+struct CaptionCase {
+  const char* name;
+  std::string caption;
+  int width;  // 8 per character of codes 32..127, 0 for any other
+};
+
+class GuiCaptionTest : public GuiFixture, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(GuiCaptionTest, CaptionIsCentredByItsMeasuredWidth) {
+  const CaptionCase& c = GetParam();
+  Frame(2000, 2000, 0, [&] { GuiButton(c.caption, 0, 1); });
+  EXPECT_EQ(TextWidth(c.caption), c.width);
+  const TDrawCall* text = FindText(recorder, c.caption);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->x, 8 + (1008 - c.width) / 2);
+  EXPECT_EQ(text->y, 24 + (24 - 16) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, GuiCaptionTest,
+    ::testing::Values(CaptionCase{"Printable", "Ok", 16}, CaptionCase{"SpaceAndTilde", " ~", 16},
+                      CaptionCase{"Delete", "\x7f", 8}, CaptionCase{"DeleteBetween", "A\x7f" "B", 24},
+                      CaptionCase{"ControlCode", "A\tB", 16}, CaptionCase{"AboveAscii", "\x80\xff", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 const std::vector<std::string> kTabLabels = {"Image A", "Image B", "Blend"};
 
