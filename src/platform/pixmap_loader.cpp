@@ -76,8 +76,8 @@ bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat for
   out.height = static_cast<int>(height);
   out.format = format;
   out.pitch = out.width * BytesPerPixel(format);
-  // clear() keeps the capacity, so a reused buffer's pages are not faulted in again.
-  out.pixels.clear();
+  // A reused buffer keeps its capacity (its pages are not faulted in again) and is not
+  // cleared first: a successful decode writes every pixel, and a failed one is thrown away.
   out.pixels.resize(static_cast<size_t>(out.pitch) * out.height);
   return true;
 }
