@@ -17,7 +17,7 @@ constexpr int kWeightOne = 256;
 // The level of detail is chosen once per span of this many pixels: the footprint of a
 // screen pixel changes slowly across a view, and this keeps the logarithm out of the
 // inner loop.
-constexpr int kSpan = 16;
+constexpr int kSpan = 32;
 
 // Four 8-bit channels packed in a word, blended as (a (256 - f) + b f) / 256 per channel.
 // Each channel's product fits in 16 bits, so two channels share one multiplication.
@@ -45,7 +45,8 @@ inline uint32_t Fetch(const uint8_t* row, int x) {
 
 // Positions inside a span are stepped in 16.16 fixed point: exact at the span's ends
 // (the mapping is evaluated there), linear in between, which is exact for the bilinear
-// mapping and within a thousandth of a pixel for any perspective a camera gives.
+// mapping and off by well under a tenth of a screen pixel for any perspective a camera
+// gives (about 0.04 at a 10 degree tilt, less when zoomed in).
 constexpr int kFractionBits = 16;
 constexpr int64_t kFixedOne = int64_t{1} << kFractionBits;
 constexpr int64_t kFixedHalf = kFixedOne / 2;
