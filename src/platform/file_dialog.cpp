@@ -1,14 +1,12 @@
-// The file-open dialog through GTK 3's file chooser. GTK is started lazily on the first
-// request, so a program that never opens the dialog never touches GTK.
+// RequestFile: the scripted dialog of the tests when one is set, else the system's.
 #include "platform/file_dialog.h"
-
-#include <gtk/gtk.h>
 
 #include <filesystem>
 #include <system_error>
 #include <utility>
 
-#include "platform/file_filter.h"
+#include "platform/file_io.h"
+#include "platform/system_file_dialog.h"
 
 namespace {
 
@@ -17,71 +15,12 @@ TFileDialogHook& DialogHook() {
   return hook;
 }
 
-bool GtkReady() {
-  static const bool ready = gtk_init_check(nullptr, nullptr);
-  return ready;
-}
-
-void AddFilters(GtkFileChooser* chooser, const std::string& filter) {
-  for (const TFileFilterGroup& group : ParseFileFilter(filter)) {
-    GtkFileFilter* gtkFilter = gtk_file_filter_new();
-    gtk_file_filter_set_name(gtkFilter, group.caption.c_str());
-    for (const std::string& pattern : group.patterns) gtk_file_filter_add_pattern(gtkFilter, pattern.c_str());
-    gtk_file_chooser_add_filter(chooser, gtkFilter);  // the chooser takes ownership
-  }
-}
-
-// Opens in the initial path's folder; its file part, when there is one, is proposed.
-void SetStartLocation(GtkFileChooser* chooser, bool save, const std::string& initialPath) {
-  const std::filesystem::path initial(initialPath);
-  const std::string folder = initial.parent_path().string();
-  const std::string name = initial.filename().string();
-  if (!folder.empty()) gtk_file_chooser_set_current_folder(chooser, folder.c_str());
-  if (name.empty()) return;
-  if (save) {
-    gtk_file_chooser_set_current_name(chooser, name.c_str());
-  } else {
-    std::error_code error;
-    if (std::filesystem::exists(initial, error)) gtk_file_chooser_set_filename(chooser, initialPath.c_str());
-  }
-}
-
-// Lets GTK process the dialog's destruction so its window disappears right away rather
-// than at the next time someone runs the GTK main loop.
-void FlushPendingEvents() {
-  while (gtk_events_pending()) gtk_main_iteration();
-}
-
-std::string RunGtkDialog(const std::string& title, const std::string& filter, bool save,
-                         const std::string& initialPath) {
-  if (!GtkReady()) return "";
-  GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
-      GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
-  auto* chooser = GTK_FILE_CHOOSER(dialog);
-  gtk_file_chooser_set_local_only(chooser, TRUE);
-  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-  AddFilters(chooser, filter);
-  SetStartLocation(chooser, save, initialPath);
-
-  std::string chosen;
-  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
-      chosen = file;
-      g_free(file);
-    }
-  }
-  gtk_widget_destroy(dialog);
-  FlushPendingEvents();
-  return chosen;
-}
-
 }  // namespace
 
 std::string RequestFile(const std::string& title, const std::string& filter, bool save,
                         const std::string& initialPath) {
   if (const TFileDialogHook& hook = DialogHook()) return hook(title, filter, save, initialPath);
-  return RunGtkDialog(title, filter, save, initialPath);
+  return RunSystemFileDialog(title, filter, save, initialPath);
 }
 
 void SetFileDialogHook(TFileDialogHook hook) { DialogHook() = std::move(hook); }
@@ -89,5 +28,5 @@ void SetFileDialogHook(TFileDialogHook hook) { DialogHook() = std::move(hook); }
 std::string CurrentDir() {
   std::error_code error;
   const std::filesystem::path current = std::filesystem::current_path(error);
-  return error ? std::string() : current.string();
+  return error ? std::string() : Utf8FromPath(current);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The system's file-open dialog (GTK 3's file chooser).
+// The system's file dialogs: GTK 3's file chooser on Linux, the common item dialog on
+// Windows. Paths are UTF-8.
 #include <functional>
 #include <string>
 

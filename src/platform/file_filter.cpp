@@ -19,7 +19,8 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// "jpg" -> "*.[jJ][pP][gG]"; digits and other characters without case stay as they are.
+}  // namespace
+
 std::string CaseInsensitiveGlob(const std::string& extension) {
   if (extension == "*") return "*";
   std::string glob = "*.";
@@ -37,8 +38,6 @@ std::string CaseInsensitiveGlob(const std::string& extension) {
   return glob;
 }
 
-}  // namespace
-
 std::vector<TFileFilterGroup> ParseFileFilter(const std::string& filter) {
   std::vector<TFileFilterGroup> groups;
   for (const std::string& entry : Split(filter, ';')) {
@@ -47,9 +46,9 @@ std::vector<TFileFilterGroup> ParseFileFilter(const std::string& filter) {
     TFileFilterGroup group{Trimmed(entry.substr(0, colon)), {}};
     for (const std::string& extension : Split(entry.substr(colon + 1), ',')) {
       const std::string trimmed = Trimmed(extension);
-      if (!trimmed.empty()) group.patterns.push_back(CaseInsensitiveGlob(trimmed));
+      if (!trimmed.empty()) group.extensions.push_back(trimmed);
     }
-    if (!group.caption.empty() && !group.patterns.empty()) groups.push_back(std::move(group));
+    if (!group.caption.empty() && !group.extensions.empty()) groups.push_back(std::move(group));
   }
   return groups;
 }

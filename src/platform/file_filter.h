@@ -7,11 +7,15 @@
 
 struct TFileFilterGroup {
   std::string caption;
-  // Shell globs, one per extension: "*" for every file, else "*.ext" with each letter
-  // matching either case ("*.[jJ][pP][gG]"), because cameras write ".JPG".
-  std::vector<std::string> patterns;
+  // Extensions as written, without the dot; "*" stands for every file.
+  std::vector<std::string> extensions;
 };
 
 // Groups without a caption or without any extension are skipped; surrounding blanks
 // around captions and extensions are ignored.
 std::vector<TFileFilterGroup> ParseFileFilter(const std::string& filter);
+
+// The shell glob for an extension with each letter matching either case
+// ("jpg" -> "*.[jJ][pP][gG]"), because cameras write ".JPG"; "*" stays "*". For dialogs
+// whose patterns are case-sensitive (GTK's).
+std::string CaseInsensitiveGlob(const std::string& extension);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/decoders.h"
+#include "platform/file_io.h"
 #include "platform/pixmap_loader.h"
 
 namespace {
@@ -50,11 +51,11 @@ std::vector<uint8_t>& FileScratch() {
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   std::error_code error;
-  const std::filesystem::path file(path);
+  const std::filesystem::path file = PathFromUtf8(path);
   if (!std::filesystem::is_regular_file(file, error)) return false;
   const uintmax_t size = std::filesystem::file_size(file, error);
   if (error || size == 0 || size > kMaxFileBytes) return false;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(std::fopen(path.c_str(), "rb"), std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> stream(OpenFile(path, "rb"), std::fclose);
   if (!stream) return false;
   bytes.resize(static_cast<size_t>(size));
   return std::fread(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();

@@ -3,17 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-void WriteStdoutLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+#include "platform/system_streams.h"
 
-void WriteStderrLine(const std::string& text) {
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fputc('\n', stderr);
-  std::fflush(stderr);
-}
+void WriteStdoutLine(const std::string& text) { WriteLineTo(stdout, text); }
+
+void WriteStderrLine(const std::string& text) { WriteLineTo(stderr, text); }
 
 void EndProgram(int status) {
   std::fflush(stdout);
