@@ -15,6 +15,9 @@ and, given the sample generator, one with a generated pair of board photographs 
 on their true corners. Screenshots of the second (both image tabs, the Blend view zoomed
 in with perspective and marks) are written as PNG into the directory given by
 --screenshots or $TESSARINE_SCREENSHOT_DIR, when either is set.
+
+The walks themselves do not depend on the system: run_e2e_wine.py runs the same ones
+on the Windows build under Wine, with the Windows file dialog.
 """
 
 import argparse
@@ -168,16 +171,38 @@ class Screenshot:
         return tuple(self.data[i:i + 3])
 
 
-class App:
-    """The running program, its window and its standard output."""
+class LinuxSystem:
+    """The Linux build: started as it is; files are chosen in GTK's file chooser."""
 
-    def __init__(self, binary, workdir):
+    def command(self, binary):
+        return [binary]
+
+    def environment(self):
         env = dict(os.environ)
         env.setdefault("GSETTINGS_BACKEND", "memory")
         env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+        return env
+
+    def shown_path(self, path):
+        """The path as the dialog takes it and the program prints it."""
+        return path
+
+    def enter_path(self, path):
+        """Puts path into the focused dialog's field for a whole path."""
+        # GTK's chooser opens its location entry on Ctrl+L.
+        xdotool("key", "--delay", "50", "ctrl+l")
+        time.sleep(0.3)
+        xdotool("type", "--delay", "20", path)
+
+
+class App:
+    """The running program, its window and its standard output."""
+
+    def __init__(self, system, binary, workdir):
         self.stderr_file = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen([binary], cwd=workdir, env=env, stdout=subprocess.PIPE,
-                                     stderr=self.stderr_file, text=True)
+        self.proc = subprocess.Popen(system.command(binary), cwd=workdir, env=system.environment(),
+                                     stdout=subprocess.PIPE, stderr=self.stderr_file, text=True,
+                                     encoding="utf-8", errors="replace")
         self.lines = []
         self.reader = threading.Thread(target=self._read_stdout, daemon=True)
         self.reader.start()
@@ -280,11 +305,9 @@ class XEvent(ctypes.Union):
     _fields_ = [("client_message", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(window):
-    """Sends WM_DELETE_WINDOW, as a window manager's close button does.
-
-    Plain Xlib through ctypes: `xdotool windowclose` would destroy the window instead,
-    which is not a close request, and this needs no Python binding for X."""
+@contextlib.contextmanager
+def xlib_connection(purpose):
+    """Plain Xlib through ctypes, with the signatures used here; needs no Python binding for X."""
     xlib = ctypes.CDLL(ctypes.util.find_library("X11"))
     xlib.XOpenDisplay.restype = ctypes.c_void_p
     xlib.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -296,8 +319,18 @@ def send_delete_window(window):
     xlib.XCloseDisplay.argtypes = [ctypes.c_void_p]
     connection = xlib.XOpenDisplay(None)
     if not connection:
-        raise E2EFailure("cannot open the X display to send WM_DELETE_WINDOW")
+        raise E2EFailure(f"cannot open the X display to {purpose}")
     try:
+        yield xlib, connection
+    finally:
+        xlib.XCloseDisplay(connection)
+
+
+def send_delete_window(window):
+    """Sends WM_DELETE_WINDOW, as a window manager's close button does.
+
+    `xdotool windowclose` would destroy the window instead, which is not a close request."""
+    with xlib_connection("send WM_DELETE_WINDOW") as (xlib, connection):
         event = XEvent()
         message = event.client_message
         message.type = 33  # ClientMessage
@@ -309,8 +342,6 @@ def send_delete_window(window):
         if not xlib.XSendEvent(connection, window, 0, 0, ctypes.byref(event)):
             raise E2EFailure("XSendEvent failed")
         xlib.XFlush(connection)
-    finally:
-        xlib.XCloseDisplay(connection)
 
 
 def xdotool(*args, check=True):
@@ -503,9 +534,9 @@ class BlendScene:
 # ---------------------------------------------------------------- the scenario
 
 @contextlib.contextmanager
-def running_app(binary, workdir, screenshot_dir):
+def running_app(system, binary, workdir, screenshot_dir):
     """The program for one walk; a failure shows its standard error and a screenshot."""
-    app = App(binary, workdir)
+    app = App(system, binary, workdir)
     try:
         yield app
     except E2EFailure:
@@ -523,18 +554,16 @@ def close_with_status_zero(app):
     if status != 0:
         raise E2EFailure(f"exit status {status} after the close request\n{app.stderr_tail()}")
 
-def choose_file(app, path):
-    """Clicks the load button and picks path in the GTK dialog through its location entry."""
+def choose_file(app, system, path):
+    """Clicks the load button and picks path in the file dialog titled "aa"."""
     known = set(xdotool("search", "--onlyvisible", "--name", "^aa$", check=False).split())
     app.click(*LOAD_BUTTON)
     dialog = wait_for(lambda: next(iter(set(xdotool("search", "--onlyvisible", "--name", "^aa$",
                                                     check=False).split()) - known), None),
                       "the file dialog")
-    time.sleep(0.5)  # let GTK finish laying out the chooser before it gets keys
+    time.sleep(0.5)  # let the dialog finish laying out before it gets keys
     xdotool("windowfocus", "--sync", dialog)
-    xdotool("key", "--delay", "50", "ctrl+l")
-    time.sleep(0.3)
-    xdotool("type", "--delay", "20", path)
+    system.enter_path(system.shown_path(path))
     time.sleep(0.3)
     xdotool("key", "Return")
     wait_for(lambda: dialog not in xdotool("search", "--onlyvisible", "--name", "^aa$", check=False).split(),
@@ -542,33 +571,38 @@ def choose_file(app, path):
     app.move(*NEUTRAL)
 
 
-def run_scenario(binary, workdir, screenshot_dir):
+def run_scenario(system, binary, workdir, screenshot_dir):
     a_path = os.path.join(workdir, "picture a.png")
-    b_path = os.path.join(workdir, "picture b.jpg")
+    # Picture B lies in a folder named with a letter outside ASCII and outside the
+    # Windows-1252 code page, so its path travels through the dialog, the program's
+    # output and the loader as UTF-8.
+    b_folder = os.path.join(workdir, "face \u03bb")
+    b_path = os.path.join(b_folder, "picture b.jpg")
     text_path = os.path.join(workdir, "notes.txt")
+    os.mkdir(b_folder)
     write_png(a_path, 400, 300, quadrant_pixels(400, 300, PICTURE_A))
     write_jpeg(b_path, 320, 240, quadrant_pixels(320, 240, PICTURE_B))
     picture_b = decoded_quadrant_colours(b_path, 320, 240)
     with open(text_path, "w") as f:
         f.write("not a picture\n")
 
-    with running_app(binary, workdir, screenshot_dir) as app:
+    with running_app(system, binary, workdir, screenshot_dir) as app:
         if xdotool("getwindowname", app.window).strip() != TITLE:
             raise E2EFailure(f"window title is {xdotool('getwindowname', app.window).strip()!r}")
         app.move(*NEUTRAL)
         expect_pixels(app, tab_checks("Image A") + no_modal_checks(), "start-up view: Image A tab, plain panel")
 
         # A file that is not a picture: the "Error" modal, dismissed by "Ok".
-        choose_file(app, text_path)
-        app.wait_for_line(text_path, 0)
+        choose_file(app, system, text_path)
+        app.wait_for_line(system.shown_path(text_path), 0)
         expect_pixels(app, modal_checks(), "load error modal over a dimmed window")
         app.click(*LOAD_ERROR_OK)
         app.move(*NEUTRAL)
         expect_pixels(app, no_modal_checks() + tab_checks("Image A"), "load error modal dismissed")
 
         # Picture A: shown on the canvas at full brightness, "Loaded" toast at the bottom.
-        choose_file(app, a_path)
-        app.wait_for_line(a_path, 1)
+        choose_file(app, system, a_path)
+        app.wait_for_line(system.shown_path(a_path), 1)
         orientation_a = Orientation()
         expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast", timeout=2.5)
         expect_pixels(app, image_tab_checks(PICTURE_A, orientation_a) + handle_checks(DEFAULT_CORNERS, PICTURE_A, orientation_a),
@@ -617,8 +651,8 @@ def run_scenario(binary, workdir, screenshot_dir):
         app.move(*NEUTRAL)
         expect_pixels(app, tab_checks("Image B") + handle_checks(DEFAULT_CORNERS, [PANEL] * 4, Orientation()),
                       "empty Image B tab with its default handles")
-        choose_file(app, b_path)
-        app.wait_for_line(b_path, 2)
+        choose_file(app, system, b_path)
+        app.wait_for_line(system.shown_path(b_path), 2)
         orientation_b = Orientation()
         expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for B", timeout=2.5)
         expect_pixels(app, image_tab_checks(picture_b, orientation_b) + handle_checks(DEFAULT_CORNERS, picture_b, orientation_b),
@@ -699,7 +733,7 @@ def run_scenario(binary, workdir, screenshot_dir):
 
         close_with_status_zero(app)
         app.reader.join(timeout=5)
-        expected_lines = [text_path, a_path, b_path, "makeblend"]
+        expected_lines = [system.shown_path(p) for p in (text_path, a_path, b_path)] + ["makeblend"]
         if app.lines != expected_lines:
             raise E2EFailure(f"standard output {app.lines}, expected {expected_lines}")
         log("ok: closed with status 0; standard output as expected")
@@ -722,7 +756,7 @@ def place_handles(app, targets):
     expect_pixels(app, [((x - 7, y + 7), HANDLE, 40) for x, y in targets], "handles on the board's corners")
 
 
-def run_sample_scenario(binary, sample_tool, workdir, screenshot_dir):
+def run_sample_scenario(system, binary, sample_tool, workdir, screenshot_dir):
     """The generated pair lined up on its true corners: the holes through the board
     coincide in the Blend view, with perspective, at 1x and zoomed in."""
     folder = os.path.join(workdir, "sample pair")
@@ -731,17 +765,17 @@ def run_sample_scenario(binary, sample_tool, workdir, screenshot_dir):
         truth = json.load(f)
     board = truth["board"]
 
-    with running_app(binary, workdir, screenshot_dir) as app:
+    with running_app(system, binary, workdir, screenshot_dir) as app:
         app.move(*NEUTRAL)
         expect_pixels(app, tab_checks("Image A"), "a second run starts on Image A")
-        choose_file(app, os.path.join(folder, truth["top"]["file"]))
+        choose_file(app, system, os.path.join(folder, truth["top"]["file"]))
         expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for the top face")
         place_handles(app, [window_position(truth["top"], c, False) for c in truth["top"]["corners"]])
         if screenshot_dir:
             app.save_screenshot(os.path.join(screenshot_dir, "image-a.png"))
 
         app.click(*TAB_CENTRES["Image B"])
-        choose_file(app, os.path.join(folder, truth["bottom"]["file"]))
+        choose_file(app, system, os.path.join(folder, truth["bottom"]["file"]))
         expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for the bottom face")
         app.click(*FLIP_X)  # photographed from below: mirror it back
         place_handles(app, [window_position(truth["bottom"], c, True) for c in truth["bottom"]["corners"]])
@@ -805,8 +839,9 @@ def x_display():
         del os.environ["DISPLAY"]
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), description=__doc__):
+    """Runs the walkthrough inside the X display, on the system that system_context() enters."""
+    parser = argparse.ArgumentParser(description=description.splitlines()[0])
     parser.add_argument("binary")
     parser.add_argument("--sample-board", help="the sample pair generator, for the second walk")
     parser.add_argument("--screenshots", default=os.environ.get("TESSARINE_SCREENSHOT_DIR"))
@@ -820,10 +855,10 @@ def main():
     # The folder name holds a space so that such paths travel through the dialog too.
     workdir = tempfile.mkdtemp(prefix="tessarine e2e ")
     try:
-        with x_display():
-            run_scenario(os.path.abspath(args.binary), os.path.realpath(workdir), args.screenshots)
+        with x_display(), system_context() as system:
+            run_scenario(system, os.path.abspath(args.binary), os.path.realpath(workdir), args.screenshots)
             if args.sample_board:
-                run_sample_scenario(os.path.abspath(args.binary), os.path.abspath(args.sample_board),
+                run_sample_scenario(system, os.path.abspath(args.binary), os.path.abspath(args.sample_board),
                                     os.path.realpath(workdir), args.screenshots)
     except E2EFailure as failure:
         print(f"[e2e] FAILED: {failure}", file=sys.stderr)

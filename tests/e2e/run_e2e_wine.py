@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""End-to-end test of the Windows build: tessarine.exe under Wine, driven like a user would.
+
+Usage: run_e2e_wine.py PATH/TO/tessarine.exe [--sample-board PATH/TO/tessarine-sample-board]
+                       [--screenshots DIR]
+
+The same walks as run_e2e.py, on the same X server and checked at the same pixels;
+files are chosen in the Windows file dialog by typing their Z:\\ path into its name field
+(pasting it, for the picture in a folder named with a letter beyond ASCII).
+Each run starts from a new Wine prefix, removed afterwards, so nothing of an earlier run
+or of the user's own ~/.wine takes part.
+"""
+
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+import run_e2e
+from run_e2e import E2EFailure, xdotool
+
+
+class WineSystem:
+    """The Windows build, run by Wine in the prefix given."""
+
+    def __init__(self, prefix):
+        self.prefix = prefix
+
+    def environment(self):
+        env = dict(os.environ)
+        env["WINEPREFIX"] = self.prefix
+        # Wine would offer to download .NET and the HTML engine; the program needs neither.
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        env["WINEDEBUG"] = "-all"
+        return env
+
+    def command(self, binary):
+        return ["wine", binary]
+
+    def shown_path(self, path):
+        # Wine shows the Linux root as drive Z:.
+        return "Z:" + path.replace("/", "\\")
+
+    def enter_path(self, path):
+        """Puts path into the dialog's file name field, which has the focus and takes a
+        whole path. ASCII is typed; a path with other letters is pasted, as Wine takes
+        no such letters from synthesized key events (a Windows user types them with a
+        keyboard layout that has them)."""
+        if path.isascii():
+            xdotool("type", "--delay", "20", path)
+            return
+        # xclip keeps serving the clipboard in the background until another owner takes it.
+        subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(), check=True)
+        xdotool("key", "--delay", "50", "ctrl+v")
+
+    def start(self):
+        subprocess.run(["wineboot", "--init"], env=self.environment(), check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def stop(self):
+        # wineserver outlives the program for a while; end it so the prefix can go.
+        subprocess.run(["wineserver", "--kill"], env=self.environment(), check=False)
+
+
+@contextlib.contextmanager
+def wine_system():
+    if not shutil.which("wine"):
+        raise E2EFailure("wine is not installed (scripts/install-deps installs it)")
+    prefix = tempfile.mkdtemp(prefix="tessarine-wine-")
+    system = WineSystem(prefix)
+    try:
+        system.start()
+        yield system
+    finally:
+        system.stop()
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(run_e2e.main(wine_system, __doc__))
