@@ -1,7 +1,18 @@
-# Desktop integration and the Debian package. Included from the top-level CMakeLists
-# because CPack reads its settings from the top-level scope.
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.desktop DESTINATION share/applications)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.png DESTINATION share/icons/hicolor/128x128/apps)
+# Desktop integration and the Debian package on Linux, a zip on Windows. Included from
+# the top-level CMakeLists because CPack reads its settings from the top-level scope.
+if(WIN32)
+  # The zip holds the program, the README and the licence notices of everything linked
+  # into the .exe: the libraries built from Debian's sources (their debian/copyright
+  # files, collected by scripts/build-windows) and mingw-w64's and GCC's runtimes.
+  install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
+  install(DIRECTORY ${TESSARINE_WINDOWS_DEPS}/licences/ DESTINATION licences)
+  install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION licences RENAME mingw-w64-runtime.txt)
+  install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright DESTINATION licences
+          RENAME gcc-runtime.txt)
+else()
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.desktop DESTINATION share/applications)
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.png DESTINATION share/icons/hicolor/128x128/apps)
+endif()
 
 set(CPACK_PACKAGE_NAME tessarine)
 set(CPACK_PACKAGE_VERSION_MAJOR ${PROJECT_VERSION_MAJOR})
@@ -18,4 +29,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # dpkg-shlibdeps declares the runtime libraries the binary links against (SDL2, GLEW,
 # GTK 3, libpng, libjpeg, libwebp and their kin), so apt pulls them in.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(WIN32)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_FILE_NAME tessarine-${PROJECT_VERSION}-windows-x64)
+  set(CPACK_STRIP_FILES ON)
+endif()
 include(CPack)
