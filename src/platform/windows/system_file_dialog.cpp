@@ -66,6 +66,9 @@ class TFileTypes {
     }
     for (size_t i = 0; i < captions_.size(); ++i) specs_.push_back({captions_[i].c_str(), patterns_[i].c_str()});
   }
+  // A copy's specs would point into the original's strings.
+  TFileTypes(const TFileTypes&) = delete;
+  TFileTypes& operator=(const TFileTypes&) = delete;
 
   void ApplyTo(IFileDialog& dialog) const {
     if (specs_.empty()) return;
