@@ -345,7 +345,9 @@ def send_delete_window(window):
 
 
 def xdotool(*args, check=True):
-    result = subprocess.run(["xdotool", *args], capture_output=True, text=True)
+    # xdotool reads the text it types in the locale's encoding, and the paths are UTF-8.
+    env = dict(os.environ, LC_ALL="C.UTF-8")
+    result = subprocess.run(["xdotool", *args], capture_output=True, text=True, env=env)
     if check and result.returncode != 0:
         raise E2EFailure(f"xdotool {' '.join(args)} failed: {result.stderr.strip()}")
     return result.stdout
