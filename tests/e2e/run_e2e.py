@@ -192,7 +192,7 @@ class LinuxSystem:
         # GTK's chooser opens its location entry on Ctrl+L.
         xdotool("key", "--delay", "50", "ctrl+l")
         time.sleep(0.3)
-        xdotool("type", "--delay", "20", path)
+        enter_text(path)
 
 
 class App:
@@ -342,6 +342,22 @@ def send_delete_window(window):
         if not xlib.XSendEvent(connection, window, 0, 0, ctypes.byref(event)):
             raise E2EFailure("XSendEvent failed")
         xlib.XFlush(connection)
+
+
+def enter_text(text):
+    """Types text into the focused field, or pastes it when it holds letters beyond ASCII.
+
+    xdotool types such a letter by binding it to a spare key for one keystroke and
+    undoing the binding at once, so a program that reads the keystroke late gets no
+    letter: Wine nearly always, GTK on a busy machine. A paste carries any letter."""
+    if text.isascii():
+        xdotool("type", "--delay", "20", text)
+        return
+    # xclip keeps serving the clipboard in the background until another owner takes it
+    # or the X server ends; it must not hold our output open, which ctest waits on.
+    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xdotool("key", "--delay", "50", "ctrl+v")
 
 
 def xdotool(*args, check=True):
@@ -848,7 +864,7 @@ def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), descripti
     parser.add_argument("--sample-board", help="the sample pair generator, for the second walk")
     parser.add_argument("--screenshots", default=os.environ.get("TESSARINE_SCREENSHOT_DIR"))
     args = parser.parse_args()
-    for tool in ("xdotool", "import", "convert"):
+    for tool in ("xdotool", "xclip", "import", "convert"):
         if not shutil.which(tool):
             print(f"[e2e] missing tool: {tool}", file=sys.stderr)
             return 1

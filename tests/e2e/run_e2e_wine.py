@@ -19,7 +19,7 @@ import sys
 import tempfile
 
 import run_e2e
-from run_e2e import E2EFailure, xdotool
+from run_e2e import E2EFailure
 
 
 class WineSystem:
@@ -44,16 +44,8 @@ class WineSystem:
         return "Z:" + path.replace("/", "\\")
 
     def enter_path(self, path):
-        """Puts path into the dialog's file name field, which has the focus and takes a
-        whole path. ASCII is typed; a path with other letters is pasted, as Wine takes
-        no such letters from synthesized key events (a Windows user types them with a
-        keyboard layout that has them)."""
-        if path.isascii():
-            xdotool("type", "--delay", "20", path)
-            return
-        # xclip keeps serving the clipboard in the background until another owner takes it.
-        subprocess.run(["xclip", "-selection", "clipboard"], input=path.encode(), check=True)
-        xdotool("key", "--delay", "50", "ctrl+v")
+        # The dialog opens with the focus in its file name field, which takes a whole path.
+        run_e2e.enter_text(path)
 
     def start(self):
         subprocess.run(["wineboot", "--init"], env=self.environment(), check=True,
