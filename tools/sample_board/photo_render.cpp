@@ -4,10 +4,17 @@
 #include <array>
 #include <cmath>
 
-#include "parallel_rows.h"
+#include "platform/parallel.h"
 #include "sample_random.h"
 
 namespace {
+
+// Each row depends only on itself, so the output is the same however rows are shared out.
+void ForEachRow(int rows, const std::function<void(int row)>& work) {
+  ParallelBands(rows, [&](int begin, int end) {
+    for (int row = begin; row < end; ++row) work(row);
+  });
+}
 
 constexpr double kBlurSigma = 0.7;
 constexpr double kNoiseSigma = 2.5;
@@ -78,7 +85,7 @@ void RenderSharp(const TFaceRaster& face, double boardWidthMm, double boardHeigh
                  int width, int height, const TPhotoLook& look, std::vector<uint8_t>& out) {
   const THomography g = InvertHomography(boardToPhoto);
   const int n = SamplesPerAxis(face, boardWidthMm, boardHeightMm, boardToPhoto);
-  ParallelRows(height, [&](int v) {
+  ForEachRow(height, [&](int v) {
     uint8_t* row = out.data() + static_cast<size_t>(v) * width * 3;
     for (int u = 0; u < width; ++u) {
       TColour sum;
@@ -148,7 +155,7 @@ const std::vector<double>& NoiseTable() {
 
 void BlurAcross(const std::vector<uint8_t>& in, int width, int height, std::vector<uint8_t>& out) {
   const TKernel kernel = GaussianKernel();
-  ParallelRows(height, [&](int v) {
+  ForEachRow(height, [&](int v) {
     const uint8_t* source = in.data() + static_cast<size_t>(v) * width * 3;
     uint8_t* target = out.data() + static_cast<size_t>(v) * width * 3;
     for (int u = 0; u < width; ++u) {
@@ -170,7 +177,7 @@ void BlurDownAndAddNoise(const std::vector<uint8_t>& in, int width, int height, 
   const TKernel kernel = GaussianKernel();
   const std::vector<double>& noise = NoiseTable();
   const size_t stride = static_cast<size_t>(width) * 3;
-  ParallelRows(height, [&](int v) {
+  ForEachRow(height, [&](int v) {
     TSampleRandom random(DeriveSeed(noiseSeed, static_cast<uint32_t>(v)));
     uint8_t* target = out.data() + v * stride;
     const uint8_t* rows[5];
