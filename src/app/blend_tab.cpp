@@ -98,13 +98,6 @@ void ZoomAndPan() {
 
 }  // namespace
 
-void DiscardBlendShortcuts() {
-  for (const TShortcut& shortcut : kShortcuts) KeyHit(shortcut.keyCode);
-  for (const int key : kZoomInKeys) KeyHit(key);
-  KeyHit(kZoomOutKey);
-  KeyHit(kZoomResetKey);
-}
-
 void BlendTabView(int tabAtFrameStart) {
   if (!app.images[0] || !app.images[1]) {
     if (ErrorDialog({"Need to load both A and B images first"})) app.activeTab = 0;

@@ -15,11 +15,12 @@ void RunFrame() {
   if (app.activeTab == kBlendTab) {
     BlendTabView(tabAtFrameStart);
   } else {
-    // Letters typed here (a path, say) are not meant for the Blend view's mix.
-    DiscardBlendShortcuts();
     ImageTabView(app.activeTab);
   }
   GuiRestoreColor();
   if (app.loadFailed == 1) LoadErrorModal();
   GuiEnd();
+  // Keys a view did not take (letters typed on an image tab, say) do not act later in
+  // another view.
+  EndInputFrame();
 }

@@ -10,6 +10,7 @@ namespace {
 struct TKeyCounts {
   int presses = 0;
   int steps = 0;
+  int framesEnded = 0;  // frame ends seen since the latest of these presses arrived
 };
 
 struct TInputState {
@@ -84,6 +85,16 @@ int NextTypedChar() {
   return code;
 }
 
+void EndInputFrame() {
+  for (auto it = input.keyHits.begin(); it != input.keyHits.end();) {
+    if (++it->second.framesEnded > 1) {
+      it = input.keyHits.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
 void FeedMousePosition(float x, float y) {
   input.mouseX = x;
   input.mouseY = y;
@@ -98,6 +109,7 @@ void FeedKeyPress(int keyCode, int modifiers, bool autoRepeat) {
   TKeyCounts& counts = input.keyHits[{keyCode, modifiers}];
   if (!autoRepeat) ++counts.presses;
   ++counts.steps;
+  counts.framesEnded = 0;
   input.keysDown.insert(keyCode);
 }
 

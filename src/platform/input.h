@@ -25,7 +25,9 @@ constexpr int kModCtrl = 2;
 constexpr int kModAlt = 4;
 
 // Presses of the key since the previous call for that key, made with neither Ctrl nor
-// Alt held (those are chords, see below); auto-repeat adds nothing.
+// Alt held (those are chords, see below); auto-repeat adds nothing. A press nobody asks
+// for by the end of the frame after the one it arrived in is forgotten (EndInputFrame),
+// so a key meant for one view never acts later in another.
 int KeyHit(int keyCode);
 // Presses of the key made with exactly these modifiers held, since the previous call for
 // that chord; auto-repeat adds nothing.
@@ -37,6 +39,10 @@ int KeyChordSteps(int keyCode, int modifiers);
 int KeyDown(int keyCode);
 // The next typed character code (backspace is 8), or 0 when none is waiting.
 int NextTypedChar();
+
+// Called once at the end of every frame: forgets key presses that have waited a whole
+// frame unread.
+void EndInputFrame();
 
 // Feeding side.
 void FeedMousePosition(float x, float y);

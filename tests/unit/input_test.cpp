@@ -64,4 +64,22 @@ TEST_F(InputTest, HeldKeysUntilReleaseOrFocusChange) {
   EXPECT_EQ(KeyHit(' '), 0);
 }
 
+TEST_F(InputTest, PressesUnreadForAWholeFrameAreForgotten) {
+  FeedKeyPress('C');
+  EndInputFrame();  // the frame it arrived in
+  EXPECT_EQ(KeyHit('C'), 1);
+
+  FeedKeyPress('C');
+  EndInputFrame();
+  EndInputFrame();
+  EXPECT_EQ(KeyHit('C'), 0);
+
+  // A later press of the same key gets its own whole frame.
+  FeedKeyPress('C');
+  EndInputFrame();
+  FeedKeyPress('C');
+  EndInputFrame();
+  EXPECT_EQ(KeyHit('C'), 2);
+}
+
 }  // namespace
