@@ -6,6 +6,8 @@
 #include "app/app_state.h"
 #include "app/corners.h"
 #include "app/error_dialog.h"
+#include "app/handle_loupe.h"
+#include "app/keys_help.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
@@ -65,6 +67,10 @@ void ImageTabView(int s) {
     DrawSlotPicture(s);
   }
   DrawCorners();
+  if (ViewKeysActive()) NudgeSelectedCorner();
+  // Drawn after the canvas grab, so the loupe is never part of what the blend is made of.
+  const int loupeCorner = LoupeCorner();
+  if (app.images[s] && loupeCorner != -1) DrawHandleLoupe(loupeCorner);
 }
 
 void LoadSlotImage(int s) {
@@ -85,6 +91,7 @@ void LoadSlotImage(int s) {
     return;
   }
   app.fullPictures[s] = std::move(picture.full);
+  app.loupe.slot = -1;
   GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
 }
 

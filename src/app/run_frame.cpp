@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/blend_tab.h"
 #include "app/image_slots.h"
+#include "app/keys_help.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 
@@ -18,6 +19,8 @@ void RunFrame() {
     ImageTabView(app.activeTab);
   }
   GuiRestoreColor();
+  HandleHelpKeys();
+  if (app.helpOpen) KeysHelpModal();
   if (app.loadFailed == 1) LoadErrorModal();
   GuiEnd();
   // Keys a view did not take (letters typed on an image tab, say) do not act later in
