@@ -148,3 +148,67 @@ TEST_F(AppOnGlTest, ClickingImageBSelectsItsTabWithTheUnderline) {
 }
 
 }  // namespace
+
+// A picture twice the canvas's resolution with a one-pixel white column just right of
+// its vertical seam: the canvas averages the column away, the loupe shows it whole.
+class LoupeOnGlTest : public AppOnGlTest {
+ protected:
+  static constexpr int kWhiteColumn = 1010;
+  static uint32_t FineQuadrants(int x, int y) {
+    if (x == kWhiteColumn && y < 578) return 0xFFFFFF;
+    if (y < 578) return x < 1004 ? kRed : kGreen;
+    return x < 1004 ? kBlue : kBlack;
+  }
+  // Window position of loupe pixel (i, j) for a loupe in the canvas's top-left corner.
+  static std::pair<int, int> LoupePixel(int i, int j) { return {18 + i, 188 + j}; }
+};
+
+TEST_F(LoupeOnGlTest, ShowsTheFullResolutionPictureAroundTheHandleAsFlipped) {
+  const std::string fine = folder + "/fine.bmp";
+  WriteTestBmp(fine, 2008, 1156, FineQuadrants);
+  Load(fine);
+  struct Case {
+    int flipX;
+    uint32_t topLeft, topRight, bottomLeft, bottomRight;
+    int whiteColumn;  // loupe column showing the white picture column's centre
+  };
+  // The handle sits on canvas pixel (502, 289), the seams' crossing, which shows picture
+  // x 1004.5 unflipped and 1002.5 mirrored (pixel centres); the loupe's middle column 80
+  // shows it, at 4 loupe pixels per picture pixel: column 80 + 4 * (1010 - 1004.5) = 102,
+  // mirrored 80 - 4 * (1010 - 1002.5) = 50.
+  const Case cases[] = {{0, kRed, kGreen, kBlue, kBlack, 102}, {1, kGreen, kRed, kBlack, kBlue, 50}};
+  for (const Case& c : cases) {
+    app.flipX[0] = c.flipX;
+    // A jump far beyond the handle's reach in one frame: the handle still follows.
+    driver->Frame(270, 250, false);
+    driver->Frame(270, 250, true);
+    driver->Frame(512, 469, true);
+    auto screen = GrabWindow();
+    const std::pair<int, int> probes[] = {{40, 40}, {120, 40}, {40, 120}, {120, 120}};
+    const uint32_t expected[] = {c.topLeft, c.topRight, c.bottomLeft, c.bottomRight};
+    for (int k = 0; k < 4; ++k) {
+      const auto [x, y] = LoupePixel(probes[k].first, probes[k].second);
+      EXPECT_EQ(Rgb(screen->ReadPixel(x, y)), expected[k]) << "flip " << c.flipX << " probe " << k;
+    }
+    const auto [wx, wy] = LoupePixel(c.whiteColumn, 30);
+    EXPECT_EQ(Rgb(screen->ReadPixel(wx, wy)), 0xFFFFFFu) << "flip " << c.flipX;
+    const auto [cx, cy] = LoupePixel(20, 80);
+    EXPECT_EQ(Rgb(screen->ReadPixel(cx, cy)), 0x00FFFFu) << "the crosshair";
+    // Back to the default place for the next case.
+    driver->Frame(270, 250, true);
+    driver->Frame(270, 250, false);
+    driver->Frame(900, 170, false);
+  }
+}
+
+TEST_F(LoupeOnGlTest, TheGrabOfTheReleaseFrameHasNoLoupeInIt) {
+  Load(quadrants);
+  driver->Drag(270, 250, 512, 469, 40);  // released on the handle: the loupe stays up
+  auto screen = GrabWindow();
+  const auto [fx, fy] = LoupePixel(-1, 60);  // the loupe's white frame
+  EXPECT_EQ(Rgb(screen->ReadPixel(fx, fy)), 0xFFFFFFu);
+  EXPECT_EQ(Rgb(app.canvasGrabs[0]->ReadPixel(fx - kCanvasX, fy - kCanvasY)), kRed);
+  const auto [cx, cy] = LoupePixel(80, 150);  // the crosshair
+  EXPECT_EQ(Rgb(screen->ReadPixel(cx, cy)), 0x00FFFFu);
+  EXPECT_EQ(Rgb(app.canvasGrabs[0]->ReadPixel(cx - kCanvasX, cy - kCanvasY)), kRed);
+}
