@@ -69,6 +69,7 @@ MODAL_TITLE_PIXEL = (690, 332)
 TOAST_PIXEL = (14, 740)       # left end of the bar over the canvas, clear of the centred text
 NEUTRAL = (1019, 168)         # over no widget, no handle and outside the mark area
 PERSPECTIVE_BOX = (20, 152)   # the "Perspective" checkbox in the band above the Blend view
+DIFFERENCE_BOX = (146, 152)   # and the "Difference" one beside it
 ZOOM_STEPS_PER_DOUBLING, MAX_ZOOM_STEP = 4, 24
 
 CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
@@ -863,6 +864,14 @@ def run_sample_scenario(system, binary, sample_tool, workdir, screenshot_dir):
         expect_pixels(app, [((640, 470), (255, 0, 0), 2), ((700, 520), (0, 255, 0), 2)], "marks on the zoomed view")
         if screenshot_dir:
             app.save_screenshot(os.path.join(screenshot_dir, "blend.png"))
+
+        # "Difference": where the lined-up faces agree, the view goes dark; the marks stay.
+        app.click(*DIFFERENCE_BOX)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(holes[0], (0, 0, 0), 24), ((640, 470), (255, 0, 0), 2)],
+                      "the difference dark where the faces agree, the marks over it")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "difference.png"))
         close_with_status_zero(app)
         log("ok: the sample pair lines up")
 
