@@ -1,6 +1,12 @@
 #include "platform/image.h"
 
 #include <algorithm>
+#include <atomic>
+
+uint64_t NewImageVersion() {
+  static std::atomic<uint64_t> lastVersion{0};
+  return ++lastVersion;
+}
 
 int ResolveImageFlags(int flags) { return flags == DEFAULT_IMAGE_FLAGS ? (FILTEREDIMAGE | MASKEDIMAGE) : flags; }
 
@@ -48,7 +54,7 @@ void SetImagePixels(TImage& image, const TPixmap& source) {
   }
   image.width = source.width;
   image.height = source.height;
-  ++image.version;
+  image.version = NewImageVersion();
 }
 
 void MidHandleImage(TImage& image) {

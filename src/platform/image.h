@@ -17,6 +17,9 @@ enum TImageFlag : int {
 constexpr int DEFAULT_IMAGE_FLAGS = -1;
 int ResolveImageFlags(int flags);
 
+// A number never handed out before in this run (safe from any thread).
+uint64_t NewImageVersion();
+
 struct TImage {
   std::shared_ptr<TPixmap> pixmap;  // always RGBA8
   int width = 0;
@@ -24,11 +27,14 @@ struct TImage {
   float handleX = 0.0f;
   float handleY = 0.0f;
   int flags = FILTEREDIMAGE | MASKEDIMAGE;
-  // Bumped whenever the pixels change, so the backend knows to upload them again.
-  uint32_t version = 0;
+  // Names the pixels: a new image and every change of its pixels take a number that no
+  // image has had before in this run. The backend uploads again when it changes, and a
+  // frame that draws the same images at the same versions draws the same pixels, even
+  // when an image has been replaced by another at the same address.
+  uint64_t version = NewImageVersion();
   // Owned by the drawing backend (for GL: the texture, deleted with the image).
   mutable std::shared_ptr<void> backendData;
-  mutable uint32_t backendVersion = UINT32_MAX;
+  mutable uint64_t backendVersion = UINT64_MAX;
 };
 
 // An image of width x height, transparent black, with the given flags plus dynamic.
