@@ -29,6 +29,19 @@ std::shared_ptr<TImage> LoadImage(const std::shared_ptr<TPixmap>& pixmap, int fl
   return image;
 }
 
+std::shared_ptr<TImage> LoadImageSharingPixmap(const std::shared_ptr<TPixmap>& pixmap, int flags) {
+  // The mask never changes a pixmap that has an alpha channel, so the shared pixels
+  // are exactly those LoadImage would copy.
+  if (!pixmap || pixmap->format != TPixelFormat::RGBA8) return LoadImage(pixmap, flags);
+  if (pixmap->width <= 0 || pixmap->height <= 0) return nullptr;
+  auto image = std::make_shared<TImage>();
+  image->pixmap = pixmap;
+  image->width = pixmap->width;
+  image->height = pixmap->height;
+  image->flags = ResolveImageFlags(flags);
+  return image;
+}
+
 void SetImagePixels(TImage& image, const TPixmap& source) {
   // Reuse the image's own buffer when the format already matches and nothing else
   // shares it; otherwise convert into a fresh one.

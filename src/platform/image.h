@@ -45,6 +45,12 @@ std::shared_ptr<TImage> CreateImage(int width, int height, int frames = 1,
 // Returns none for an empty pixmap.
 std::shared_ptr<TImage> LoadImage(const std::shared_ptr<TPixmap>& pixmap,
                                   int flags = DEFAULT_IMAGE_FLAGS);
+// The same image as LoadImage makes, except that an RGBA8 pixmap is drawn as it is
+// rather than copied: the image and its maker share it. For a maker that rewrites the
+// pixmap whole and then makes a new image of it, whose new version tells the backend;
+// an older image of the pixmap must not be drawn after that.
+std::shared_ptr<TImage> LoadImageSharingPixmap(const std::shared_ptr<TPixmap>& pixmap,
+                                               int flags = DEFAULT_IMAGE_FLAGS);
 // Replaces the image's pixels by `pixels` (same size), applying the image's mask as
 // LoadImage does, and marks it for upload.
 void SetImagePixels(TImage& image, const TPixmap& pixels);
