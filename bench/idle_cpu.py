@@ -67,11 +67,14 @@ def main():
             measure(app, "Image A, 12 MP picture", args.seconds)
             app.click(*e2e.TAB_CENTRES["Blend"])
             measure(app, "Blend, 100%", args.seconds)
-            app.click(*e2e.PERSPECTIVE_BOX)
+            # Zoomed in, the view is rendered from the full-resolution pictures. The
+            # program reads the wheel with the mouse position of its frame: let it see
+            # the mouse over the view first.
             app.move(640, 460)
+            time.sleep(0.5)
             for _ in range(8):
                 e2e.xdotool("click", "4")
-            measure(app, "Blend, 400% with perspective", args.seconds)
+            measure(app, "Blend, zoomed in", args.seconds)
             e2e.close_with_status_zero(app)
     except e2e.E2EFailure as failure:
         print(f"idle CPU: FAILED: {failure}", file=sys.stderr)
