@@ -3,6 +3,7 @@
 // pictures, to set beside MakeBlend in the same run (its budget is a third of a frame).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 
@@ -61,18 +62,41 @@ void BM_RectifyBothSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_RectifyBothSlots)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
 
+// Seconds per memcpy of both slots' bytes, the mean over `copies` copies.
+double MemcpySeconds(TFixture& f, int copies) {
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < copies; ++i) {
+    for (int s = 0; s < 2; ++s) {
+      std::memcpy(f.out[s]->pixels.data(), f.grabs[s]->pixels.data(), f.grabs[s]->pixels.size());
+      benchmark::ClobberMemory();
+    }
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / copies;
+}
+
 // The whole MakeBlend as the Blend tab runs it: rectify both, make both images.
+// Argument: the number of threads. "x_memcpy" is its time over a memcpy of the same
+// bytes, measured in the same run just before and after it, so that a busy machine
+// slows both alike.
 void BM_MakeBlend(benchmark::State& state) {
   TRecordingBackend recorder;
   SetDrawBackend(&recorder);
   TFixture& f = Fixture();
   app.canvasGrabs = {f.grabs[0], f.grabs[1]};
   app.corners = {kCorners[0], kCorners[1]};
+  const int threads = static_cast<int>(state.range(0));
   TQuietStdout quiet;
-  for (auto _ : state) MakeBlend();
+  MakeBlend(threads);  // the warped storage, made once per run as in the program
+  const double copyBefore = MemcpySeconds(f, 500);
+  const auto start = std::chrono::steady_clock::now();
+  for (auto _ : state) MakeBlend(threads);
+  const double blend = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                       static_cast<double>(state.iterations());
+  const double copy = (copyBefore + MemcpySeconds(f, 500)) / 2;
+  state.counters["x_memcpy"] = blend / copy;
   SetDrawBackend(nullptr);
 }
-BENCHMARK(BM_MakeBlend)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MakeBlend)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 std::shared_ptr<TMipPyramid> NoisyPicture(unsigned seed) {
   auto picture = TPixmap::Create(4000, 3000, TPixelFormat::RGB8);

@@ -37,8 +37,9 @@ void Button(float x, float y, float w, const std::string& caption) {
 }
 
 // An image tab with a picture loaded, its corner handles, an open dropdown, a toast
-// and a modal dialog: more than any real frame draws at once.
-void DrawRepresentativeFrame(const std::shared_ptr<TImage>& picture) {
+// and a modal dialog: more than any real frame draws at once. The caption of the text
+// field tells frames apart.
+void DrawRepresentativeFrame(const std::shared_ptr<TImage>& picture, int frameNumber = 0) {
   Cls();
   SetBlend(ALPHABLEND);
   SetColor(45, 45, 48);
@@ -51,7 +52,7 @@ void DrawRepresentativeFrame(const std::shared_ptr<TImage>& picture) {
   SetColor(30, 30, 30);
   DrawRect(212, 52, 804, 24);
   SetColor(220, 220, 220);
-  DrawText("/home/user/pictures/board_front_side_photo.jpg", 216, 56);
+  DrawText("/home/user/pictures/board_front_side_photo_" + std::to_string(frameNumber) + ".jpg", 216, 56);
   for (int i = 0; i < 4; ++i) Button(8.0f + 204.0f * i, 80, 200, i % 2 ? "Flip Y" : "Flip X");
   Button(8, 108, 200, "90 deg");
 
@@ -102,17 +103,32 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond);
 
+// Every frame differs from the one before, so every one is drawn and shown.
 void BM_DrawFrameAndFlip(benchmark::State& state) {
   EnsureWindow();
   auto picture = FittedPicture();
   DrawRepresentativeFrame(picture);
+  int frameNumber = 0;
   for (auto _ : state) {
-    DrawRepresentativeFrame(picture);
+    DrawRepresentativeFrame(picture, ++frameNumber);
     Flip(0);
     benchmark::DoNotOptimize(GrabPixmap(0, 0, 1, 1));
   }
 }
 BENCHMARK(BM_DrawFrameAndFlip)->Unit(benchmark::kMillisecond);
+
+// The same frame again and again, as at rest: only made and compared, never drawn.
+void BM_UnchangedFrameAndFlip(benchmark::State& state) {
+  EnsureWindow();
+  auto picture = FittedPicture();
+  DrawRepresentativeFrame(picture);
+  Flip(0);
+  for (auto _ : state) {
+    DrawRepresentativeFrame(picture);
+    Flip(0);
+  }
+}
+BENCHMARK(BM_UnchangedFrameAndFlip)->Unit(benchmark::kMicrosecond);
 
 // The canvas copy taken on every mouse release on an image tab.
 void BM_GrabCanvas(benchmark::State& state) {
@@ -128,7 +144,7 @@ void BM_UploadPicture(benchmark::State& state) {
   EnsureWindow();
   auto picture = FittedPicture();
   for (auto _ : state) {
-    ++picture->version;
+    picture->version = NewImageVersion();
     DrawImage(picture, 10, 180);
     benchmark::DoNotOptimize(GrabPixmap(0, 0, 1, 1));
   }

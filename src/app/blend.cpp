@@ -2,6 +2,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "app/difference_view.h"
 #include "app/marks.h"
 #include "platform/draw.h"
+#include "platform/parallel.h"
 #include "platform/streams.h"
 
 // This unit is built with floating-point contraction off: the coordinates must round
@@ -102,42 +104,58 @@ bool HasAvx2() {
   return available;
 }
 
+// One picture's rectification, set up once and then done in bands of rows on any
+// threads: each row depends on nothing but the grab and its own number.
+class TRectifier {
+ public:
+  TRectifier(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out, TRectifyKernel kernel)
+      : grab_(grab), out_(out), u_(static_cast<size_t>(grab.width)), oneMinusU_(static_cast<size_t>(grab.width)) {
+    const int width = grab.width;
+    for (int k = 0; k < 4; ++k) {
+      q_[2 * k] = corners[2 * k] - static_cast<float>(kCanvasX);
+      q_[2 * k + 1] = corners[2 * k + 1] - static_cast<float>(kCanvasY);
+    }
+    const float fw = static_cast<float>(width);
+    for (int x = 0; x < width; ++x) {
+      u_[x] = static_cast<float>(x) / fw;
+      oneMinusU_[x] = 1 - u_[x];
+    }
+    // Whole RGBA rows whose offsets fit the gather's 32-bit indices take the wide path.
+    wide_ = kernel == TRectifyKernel::Fastest && HasAvx2() && grab.format == TPixelFormat::RGBA8 &&
+            grab.pitch == width * 4 && static_cast<int64_t>(width) * grab.height < INT32_MAX;
+  }
+
+  int Height() const { return grab_.height; }
+
+  void Rows(int begin, int end) const {
+    const float fh = static_cast<float>(grab_.height);
+    for (int y = begin; y < end; ++y) {
+      const float v = static_cast<float>(y) / fh;
+      const TRowFactors row{v, 1 - v};
+      uint8_t* target = out_.Row(y);
+      const int done = wide_ ? RectifyRowAvx2(grab_, u_.data(), oneMinusU_.data(), row, q_, target) : 0;
+      RectifyRowPlain(grab_, u_.data(), oneMinusU_.data(), row, q_, done, target);
+    }
+  }
+
+ private:
+  const TPixmap& grab_;
+  TPixmap& out_;
+  float q_[8];
+  std::vector<float> u_, oneMinusU_;  // per-column factors
+  bool wide_;
+};
+
 }  // namespace
 
 void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out, TRectifyKernel kernel) {
-  const int width = grab.width;
-  const int height = grab.height;
-  const float fw = static_cast<float>(width);
-  const float fh = static_cast<float>(height);
-  float q[8];
-  for (int k = 0; k < 4; ++k) {
-    q[2 * k] = corners[2 * k] - static_cast<float>(kCanvasX);
-    q[2 * k + 1] = corners[2 * k + 1] - static_cast<float>(kCanvasY);
-  }
-
-  // Column factors, kept between calls: the blend runs on every visit to the view.
-  static thread_local std::vector<float> u, oneMinusU;
-  u.resize(width);
-  oneMinusU.resize(width);
-  for (int x = 0; x < width; ++x) {
-    u[x] = static_cast<float>(x) / fw;
-    oneMinusU[x] = 1 - u[x];
-  }
-
-  // Whole RGBA rows whose offsets fit the gather's 32-bit indices take the wide path.
-  const bool wide = kernel == TRectifyKernel::Fastest && HasAvx2() && grab.format == TPixelFormat::RGBA8 &&
-                    grab.pitch == width * 4 && static_cast<int64_t>(width) * height < INT32_MAX;
-  for (int y = 0; y < height; ++y) {
-    const float v = static_cast<float>(y) / fh;
-    const TRowFactors row{v, 1 - v};
-    uint8_t* target = out.Row(y);
-    const int done = wide ? RectifyRowAvx2(grab, u.data(), oneMinusU.data(), row, q, target) : 0;
-    RectifyRowPlain(grab, u.data(), oneMinusU.data(), row, q, done, target);
-  }
+  const TRectifier rectifier(grab, corners, out, kernel);
+  rectifier.Rows(0, rectifier.Height());
 }
 
-void MakeBlend() {
+void MakeBlend(int maxThreads) {
   WriteStdoutLine("makeblend");
+  std::vector<TRectifier> slots;
   for (int s = 0; s < kSlotCount; ++s) {
     const auto& grab = app.canvasGrabs[s];
     auto& warped = app.warpedPixmaps[s];
@@ -150,10 +168,27 @@ void MakeBlend() {
         warped->format != grab->format) {
       warped = grab->Copy();
     }
-    Rectify(*grab, app.corners[s], *warped);
+    slots.emplace_back(*grab, app.corners[s], *warped, TRectifyKernel::Fastest);
   }
+  // The rows of both pictures, one after the other, shared out in bands: one start of
+  // the threads for the whole blend.
+  int rows = 0;
+  for (const TRectifier& slot : slots) rows += slot.Height();
+  ParallelBands(
+      rows,
+      [&slots](int begin, int end) {
+        int first = 0;  // the band's rows counted from the first picture's first row
+        for (const TRectifier& slot : slots) {
+          const int from = std::max(begin - first, 0), to = std::min(end - first, slot.Height());
+          if (from < to) slot.Rows(from, to);
+          first += slot.Height();
+        }
+      },
+      maxThreads);
+  // The images draw the warped pixmaps themselves: copying 2.3 MB twice per visit
+  // would cost as much again as rectifying on both cores.
   for (int s = 0; s < kSlotCount; ++s) {
-    app.warpedImages[s] = app.warpedPixmaps[s] ? LoadImage(app.warpedPixmaps[s]) : nullptr;
+    app.warpedImages[s] = app.warpedPixmaps[s] ? LoadImageSharingPixmap(app.warpedPixmaps[s]) : nullptr;
   }
   // The corners and pictures of this visit may differ from the last one's.
   InvalidateDetailView();

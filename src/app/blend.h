@@ -17,8 +17,10 @@ void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& 
              TRectifyKernel kernel = TRectifyKernel::Fastest);
 
 // Prints "makeblend" and rectifies both slots' grabs into warpedPixmaps and
-// warpedImages. A slot without a grab gets no warped picture.
-void MakeBlend();
+// warpedImages (new images drawing those pixmaps). A slot without a grab gets no
+// warped picture. The rows of both are shared among at most `maxThreads` threads
+// (0: one per core); the pixels are the same for any number.
+void MakeBlend(int maxThreads = 0);
 // B at alpha blendAmount, A over it at 1 - blendAmount, then the marks: the warped
 // pictures in the classic view, the detail rendering when zoomed or in perspective.
 // With "Difference" on, their difference instead of the mix; during a peek, only the

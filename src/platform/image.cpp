@@ -1,6 +1,12 @@
 #include "platform/image.h"
 
 #include <algorithm>
+#include <atomic>
+
+uint64_t NewImageVersion() {
+  static std::atomic<uint64_t> lastVersion{0};
+  return ++lastVersion;
+}
 
 int ResolveImageFlags(int flags) { return flags == DEFAULT_IMAGE_FLAGS ? (FILTEREDIMAGE | MASKEDIMAGE) : flags; }
 
@@ -20,6 +26,19 @@ std::shared_ptr<TImage> LoadImage(const std::shared_ptr<TPixmap>& pixmap, int fl
   image->height = pixmap->height;
   image->flags = ResolveImageFlags(flags);
   SetImagePixels(*image, *pixmap);
+  return image;
+}
+
+std::shared_ptr<TImage> LoadImageSharingPixmap(const std::shared_ptr<TPixmap>& pixmap, int flags) {
+  // The mask never changes a pixmap that has an alpha channel, so the shared pixels
+  // are exactly those LoadImage would copy.
+  if (!pixmap || pixmap->format != TPixelFormat::RGBA8) return LoadImage(pixmap, flags);
+  if (pixmap->width <= 0 || pixmap->height <= 0) return nullptr;
+  auto image = std::make_shared<TImage>();
+  image->pixmap = pixmap;
+  image->width = pixmap->width;
+  image->height = pixmap->height;
+  image->flags = ResolveImageFlags(flags);
   return image;
 }
 
@@ -48,7 +67,7 @@ void SetImagePixels(TImage& image, const TPixmap& source) {
   }
   image.width = source.width;
   image.height = source.height;
-  ++image.version;
+  image.version = NewImageVersion();
 }
 
 void MidHandleImage(TImage& image) {

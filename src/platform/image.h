@@ -17,6 +17,9 @@ enum TImageFlag : int {
 constexpr int DEFAULT_IMAGE_FLAGS = -1;
 int ResolveImageFlags(int flags);
 
+// A number never handed out before in this run (safe from any thread).
+uint64_t NewImageVersion();
+
 struct TImage {
   std::shared_ptr<TPixmap> pixmap;  // always RGBA8
   int width = 0;
@@ -24,11 +27,14 @@ struct TImage {
   float handleX = 0.0f;
   float handleY = 0.0f;
   int flags = FILTEREDIMAGE | MASKEDIMAGE;
-  // Bumped whenever the pixels change, so the backend knows to upload them again.
-  uint32_t version = 0;
+  // Names the pixels: a new image and every change of its pixels take a number that no
+  // image has had before in this run. The backend uploads again when it changes, and a
+  // frame that draws the same images at the same versions draws the same pixels, even
+  // when an image has been replaced by another at the same address.
+  uint64_t version = NewImageVersion();
   // Owned by the drawing backend (for GL: the texture, deleted with the image).
   mutable std::shared_ptr<void> backendData;
-  mutable uint32_t backendVersion = UINT32_MAX;
+  mutable uint64_t backendVersion = UINT64_MAX;
 };
 
 // An image of width x height, transparent black, with the given flags plus dynamic.
@@ -39,6 +45,12 @@ std::shared_ptr<TImage> CreateImage(int width, int height, int frames = 1,
 // Returns none for an empty pixmap.
 std::shared_ptr<TImage> LoadImage(const std::shared_ptr<TPixmap>& pixmap,
                                   int flags = DEFAULT_IMAGE_FLAGS);
+// The same image as LoadImage makes, except that an RGBA8 pixmap is drawn as it is
+// rather than copied: the image and its maker share it. For a maker that rewrites the
+// pixmap whole and then makes a new image of it, whose new version tells the backend;
+// an older image of the pixmap must not be drawn after that.
+std::shared_ptr<TImage> LoadImageSharingPixmap(const std::shared_ptr<TPixmap>& pixmap,
+                                               int flags = DEFAULT_IMAGE_FLAGS);
 // Replaces the image's pixels by `pixels` (same size), applying the image's mask as
 // LoadImage does, and marks it for upload.
 void SetImagePixels(TImage& image, const TPixmap& pixels);

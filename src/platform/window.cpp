@@ -7,6 +7,7 @@
 
 #include "platform/clock.h"
 #include "platform/draw.h"
+#include "platform/frame_gate.h"
 #include "platform/frame_pacer.h"
 #include "platform/gl_backend.h"
 #include "platform/input.h"
@@ -18,6 +19,8 @@ struct TWindow {
   SDL_Window* window = nullptr;
   SDL_GLContext context = nullptr;
   std::unique_ptr<TGlBackend> backend;
+  // What the program draws goes through the gate, which skips unchanged frames.
+  std::unique_ptr<TFrameGate> gate;
   std::unique_ptr<TFramePacer> pacer;
 };
 
@@ -76,12 +79,30 @@ void FeedTypedText(const char* utf8) {
   }
 }
 
+// Window events after which the window may no longer show the last frame: uncovered,
+// restored from an icon, resized, or (with some window systems) redrawn on a focus
+// change. The next frame must then be drawn even if it is the same.
+bool MayLoseWindowContent(Uint8 windowEvent) {
+  switch (windowEvent) {
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESIZED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+    case SDL_WINDOWEVENT_FOCUS_LOST: return true;
+    default: return false;
+  }
+}
+
 void HandleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       closeRequested = true;
       break;
     case SDL_WINDOWEVENT:
+      if (MayLoseWindowContent(event.window.event)) current.gate->ForceNextFrame();
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE: closeRequested = true; break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -165,8 +186,9 @@ void OpenGraphics(int width, int height, int depth, int hertz, int, int x, int y
     CloseGraphics();
     throw;
   }
+  current.gate = std::make_unique<TFrameGate>(*current.backend);
   SetDrawTargetSize(width, height);
-  SetDrawBackend(current.backend.get());
+  SetDrawBackend(current.gate.get());
   ResetDrawState();
   current.backend->Clear();
   SDL_GL_SwapWindow(current.window);
@@ -185,6 +207,7 @@ void CloseGraphics() {
   SetInputPump(nullptr);
   SDL_StopTextInput();
   SetDrawBackend(nullptr);
+  current.gate.reset();
   current.backend.reset();  // needs the context still current
   current.pacer.reset();
   if (current.context) SDL_GL_DeleteContext(current.context);
@@ -195,9 +218,12 @@ void CloseGraphics() {
 
 void Flip(int sync) {
   if (!current.window) return;
-  current.backend->Flush();
+  // A frame that would draw exactly what the window shows is neither drawn nor
+  // shown; the pacing stays, so the loop still samples input at its rate.
+  const bool changed = current.gate->EndFrame();
+  if (changed) current.backend->Flush();
   if (sync == -1 && current.pacer) current.pacer->Pace();
-  SDL_GL_SwapWindow(current.window);
+  if (changed) SDL_GL_SwapWindow(current.window);
 }
 
 int AppTerminate() {

@@ -2,6 +2,7 @@
 // the user relies on, and what happens outside the grab.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "app/app_state.h"
@@ -107,6 +108,32 @@ TEST_F(MakeBlendTest, TwoRunsGiveIdenticalPicturesAndReuseTheStorage) {
   EXPECT_EQ(app.warpedPixmaps[0], firstPixmap);
   EXPECT_EQ(app.warpedPixmaps[0]->pixels, firstPixels);
   EXPECT_NE(app.warpedImages[0], firstImage);
+}
+
+TEST_F(MakeBlendTest, BothSlotsMatchThePlainFormulaOnAnyNumberOfThreads) {
+  driver.Frame(0, 0, false);
+  app.canvasGrabs = {CoordinateGrab(), CoordinateGrab()};
+  app.corners = {std::array<float, 8>{270, 250, 724, 250, 724, 568, 270, 568},
+                 std::array<float, 8>{33.5f, 190.25f, 1000.75f, 201, 990, 740.5f, 20, 700}};
+  std::array<std::shared_ptr<TPixmap>, 2> oracles;
+  for (int s = 0; s < 2; ++s) {
+    oracles[s] = TPixmap::Create(1004, 578, TPixelFormat::RGBA8);
+    RectifyReference(*app.canvasGrabs[s], app.corners[s], *oracles[s]);
+  }
+  // Three threads split the rows unevenly, so one band spans the end of A and the start of B.
+  for (int threads : {1, 2, 3}) {
+    for (const auto& warped : app.warpedPixmaps) {
+      if (warped) std::fill(warped->pixels.begin(), warped->pixels.end(), 0xAB);
+    }
+    testing::internal::CaptureStdout();
+    MakeBlend(threads);
+    testing::internal::GetCapturedStdout();
+    for (int s = 0; s < 2; ++s) {
+      EXPECT_EQ(app.warpedPixmaps[s]->pixels, oracles[s]->pixels) << threads << " threads, slot " << s;
+      // And that is what the image draws.
+      EXPECT_EQ(app.warpedImages[s]->pixmap->pixels, oracles[s]->pixels) << threads << " threads, slot " << s;
+    }
+  }
 }
 
 TEST_F(MakeBlendTest, SlotWithoutGrabGetsNoWarpedPicture) {

@@ -128,7 +128,7 @@ TEST_F(BlendZoomTest, ClassicViewDrawsTheWarpedPicturesAndTheDetailViewItsOwn) {
   EXPECT_EQ(FacesDrawn(), (std::vector<const TImage*>{app.warpedImages[1].get(), app.warpedImages[0].get()}));
   Key('+');
   EXPECT_EQ(FacesDrawn(), (std::vector<const TImage*>{app.detail.images[1].get(), app.detail.images[0].get()}));
-  const uint32_t version = app.detail.images[0]->version;
+  const uint64_t version = app.detail.images[0]->version;
   driver.Frame(500, 600, false);  // nothing changed: nothing rendered again
   EXPECT_EQ(app.detail.images[0]->version, version);
   Key('0');
