@@ -12,6 +12,13 @@
 bool LooksLikePng(const uint8_t* data, size_t size);
 bool LooksLikeJpeg(const uint8_t* data, size_t size);
 bool LooksLikeWebp(const uint8_t* data, size_t size);
+bool LooksLikeGif(const uint8_t* data, size_t size);
+bool LooksLikeBmp(const uint8_t* data, size_t size);
+
+// The formats the loader reads, told apart by their first bytes. TGA has no signature:
+// it is what is left.
+enum class TPictureFormat { Png, Jpeg, Webp, Gif, Bmp, Tga };
+TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out);
 bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out);

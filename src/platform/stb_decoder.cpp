@@ -52,9 +52,6 @@ bool GifFirstFrameComplete(const uint8_t* data, size_t size) {
   return false;
 }
 
-bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
-bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
-
 uint32_t ReadLe(const uint8_t* at, int bytes) {
   uint32_t value = 0;
   for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
@@ -87,6 +84,9 @@ bool SizePlausible(const uint8_t* data, size_t size, int64_t pixels) {
 }
 
 }  // namespace
+
+bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
+bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
   if (size > INT_MAX) return false;
