@@ -26,6 +26,11 @@ bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);
 
+// The working memory a decoder may use beside a width x height picture in `format`: what
+// kMaxDecodeBytes leaves once the picture is held. Negative when even the picture alone
+// does not fit.
+int64_t WorkingBytesAllowed(int64_t width, int64_t height, TPixelFormat format);
+
 // Shapes `out` as a width x height picture in `format`, reusing its storage. False when the
 // size is not positive or exceeds kMaxPicturePixels.
 bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat format);

@@ -85,6 +85,10 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   return TPictureFormat::Tga;
 }
 
+int64_t WorkingBytesAllowed(int64_t width, int64_t height, TPixelFormat format) {
+  return kMaxDecodeBytes - width * height * BytesPerPixel(format);
+}
+
 bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat format) {
   if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels) return false;
   out.width = static_cast<int>(width);
