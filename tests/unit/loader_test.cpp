@@ -182,15 +182,7 @@ TBytes FirstHalf(TBytes file) {
 
 TEST_F(LoaderTest, HostileFilesGiveNone) {
   const TBytes photo = PhotoLikeRgb(64, 48, 7);
-  TBytes hugeJpeg = EncodeJpeg({64, 48, 3, photo, true, 90});
-  // Patch the frame header's sides (after FFC0, length and precision) to 60000 x 60000.
-  for (size_t i = 0; i + 8 < hugeJpeg.size(); ++i) {
-    if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
-      hugeJpeg[i + 5] = hugeJpeg[i + 7] = 0xEA;
-      hugeJpeg[i + 6] = hugeJpeg[i + 8] = 0x60;
-      break;
-    }
-  }
+  const TBytes hugeJpeg = WithJpegFrameSize(EncodeJpeg({64, 48, 3, photo, true, 90}), 60000, 60000);
   const std::pair<const char*, TBytes> files[] = {
       {"empty.png", {}},
       {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},

@@ -168,6 +168,21 @@ TBytes EncodeJpeg(const TJpegSpec& spec) {
   return out;
 }
 
+TBytes WithJpegFrameSize(TBytes jpeg, int width, int height) {
+  // The baseline, extended or progressive frame header: marker, length, precision, then
+  // height and width big-endian.
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
 TBytes EncodeWebp(int width, int height, int channels, const TBytes& samples) {
   uint8_t* encoded = nullptr;
   const size_t size = channels == 4 ? WebPEncodeLosslessRGBA(samples.data(), width, height, width * 4, &encoded)

@@ -41,6 +41,8 @@ struct TJpegSpec {
   int restartRows = 0;  // a restart marker every this many MCU rows; 0 for none
 };
 TBytes EncodeJpeg(const TJpegSpec& spec);
+// `jpeg` with its frame header claiming width x height; the data stays as it was.
+TBytes WithJpegFrameSize(TBytes jpeg, int width, int height);
 
 // A lossless WebP from RGB or RGBA samples.
 TBytes EncodeWebp(int width, int height, int channels, const TBytes& samples);
