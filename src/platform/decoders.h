@@ -12,12 +12,24 @@
 bool LooksLikePng(const uint8_t* data, size_t size);
 bool LooksLikeJpeg(const uint8_t* data, size_t size);
 bool LooksLikeWebp(const uint8_t* data, size_t size);
+bool LooksLikeGif(const uint8_t* data, size_t size);
+bool LooksLikeBmp(const uint8_t* data, size_t size);
+
+// The formats the loader reads, told apart by their first bytes. TGA has no signature:
+// it is what is left.
+enum class TPictureFormat { Png, Jpeg, Webp, Gif, Bmp, Tga };
+TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out);
 bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out);
 bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);
+
+// The working memory a decoder may use beside a width x height picture in `format`: what
+// kMaxDecodeBytes leaves once the picture is held. Negative when even the picture alone
+// does not fit.
+int64_t WorkingBytesAllowed(int64_t width, int64_t height, TPixelFormat format);
 
 // Shapes `out` as a width x height picture in `format`, reusing its storage. False when the
 // size is not positive or exceeds kMaxPicturePixels.

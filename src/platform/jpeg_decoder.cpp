@@ -14,12 +14,16 @@
 
 namespace {
 
-// A progressive file may hold any number of scans, each re-reading the whole picture;
-// hostile files use thousands to make decoding take minutes. Real encoders write a dozen.
+// A progressive file may hold any number of scans, and each scan walks every block of
+// its components however little data it carries (a run of 32767 empty blocks costs two
+// bytes), so a small file of repeated scans could keep the decoder busy for minutes.
+// Real encoders write about ten scans, walking each block of each component a few times;
+// these bound both the count and the blocks walked in all scans together: ten full
+// passes over a colour picture at the pixel limit (about a second here), several times
+// what any encoder's progression asks of the largest progressive picture that fits the
+// memory budget.
 constexpr int kMaxScans = 500;
-// Progressive and multi-scan files keep the whole picture's coefficients in memory
-// (2 bytes per sample); this caps that even for a file at the pixel limit.
-constexpr long kMaxDecoderMemory = 512L << 20;
+constexpr int64_t kMaxScannedBlocks = 10 * 3 * kMaxPicturePixels / 64;
 constexpr int kRowsPerRead = 16;
 
 struct TErrorManager {
@@ -37,9 +41,24 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) JumpOnError(cinfo);
 }
 
+// libjpeg calls the progress monitor for every row of blocks it reads, so each scan is
+// counted when its first row comes.
+struct TScanBudget {
+  jpeg_progress_mgr base;
+  int countedScans;
+  int64_t scannedBlocks;
+};
+
 void LimitScans(j_common_ptr cinfo) {
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(cinfo);
-  if (decompress->input_scan_number > kMaxScans) JumpOnError(cinfo);
+  auto* budget = reinterpret_cast<TScanBudget*>(cinfo->progress);
+  if (decompress->input_scan_number == budget->countedScans) return;
+  budget->countedScans = decompress->input_scan_number;
+  for (int i = 0; i < decompress->comps_in_scan; ++i) {
+    const jpeg_component_info* component = decompress->cur_comp_info[i];
+    budget->scannedBlocks += int64_t{component->width_in_blocks} * component->height_in_blocks;
+  }
+  if (budget->countedScans > kMaxScans || budget->scannedBlocks > kMaxScannedBlocks) JumpOnError(cinfo);
 }
 
 // Adobe's writers store CMYK inverted (0 = full ink), which is what nearly every CMYK
@@ -56,13 +75,12 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
 
 // No object with a destructor lives in this frame, so longjmp out of it is safe; the
 // buffers it fills belong to the caller.
-bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, jpeg_progress_mgr& progress,
+bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, TScanBudget& scans,
                      const uint8_t* data, size_t size, TPixmap& out,
                      std::vector<uint8_t>& cmykRow) {
   if (setjmp(errors.jump)) return false;
   jpeg_create_decompress(&cinfo);  // clears every field but the error manager
-  cinfo.progress = &progress;
-  cinfo.mem->max_memory_to_use = kMaxDecoderMemory;
+  cinfo.progress = &scans.base;
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (int64_t{cinfo.image_width} * cinfo.image_height > kMaxPicturePixels) return false;
@@ -70,10 +88,18 @@ bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, jpeg_
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
   jpeg_calc_output_dimensions(&cinfo);
+  // Multi-scan files keep every coefficient of the picture (2 bytes per sample) in
+  // libjpeg's own arrays; it refuses to allocate them beyond this (there is no backing
+  // store), so such a file decodes only when the picture leaves room for them.
+  const int64_t working = WorkingBytesAllowed(cinfo.output_width, cinfo.output_height, TPixelFormat::RGB8);
+  if (working <= 0) return false;
+  cinfo.mem->max_memory_to_use = static_cast<long>(working);
+
+  // Reads every scan of a multi-scan file before the picture's memory is taken, so a
+  // truncated or bogus one costs nothing more.
+  jpeg_start_decompress(&cinfo);
   if (!PreparePixmap(out, cinfo.output_width, cinfo.output_height, TPixelFormat::RGB8)) return false;
   if (cmyk) cmykRow.resize(static_cast<size_t>(out.width) * 4);
-
-  jpeg_start_decompress(&cinfo);
   while (cinfo.output_scanline < cinfo.output_height) {
     const int y = static_cast<int>(cinfo.output_scanline);
     if (cmyk) {
@@ -104,10 +130,10 @@ bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out) {
   cinfo.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = JumpOnError;
   errors.base.emit_message = EmitMessage;
-  jpeg_progress_mgr progress{};
-  progress.progress_monitor = LimitScans;
+  TScanBudget scans{};
+  scans.base.progress_monitor = LimitScans;
   std::vector<uint8_t> cmykRow;
-  const bool ok = DecodeScanlines(cinfo, errors, progress, data, size, out, cmykRow);
+  const bool ok = DecodeScanlines(cinfo, errors, scans, data, size, out, cmykRow);
   jpeg_destroy_decompress(&cinfo);
   return ok;
 }

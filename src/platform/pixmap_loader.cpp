@@ -63,13 +63,31 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
 
 bool Decode(const uint8_t* data, size_t size, TPixmap& out) {
   if (size == 0) return false;
-  if (LooksLikePng(data, size)) return DecodePng(data, size, out);
-  if (LooksLikeJpeg(data, size)) return DecodeJpeg(data, size, out);
-  if (LooksLikeWebp(data, size)) return DecodeWebp(data, size, out);
-  return DecodeWithStb(data, size, out);
+  switch (DetectPictureFormat(data, size)) {
+    case TPictureFormat::Png: return DecodePng(data, size, out);
+    case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out);
+    case TPictureFormat::Webp: return DecodeWebp(data, size, out);
+    case TPictureFormat::Gif:
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Tga: return DecodeWithStb(data, size, out);
+  }
+  return false;
 }
 
 }  // namespace
+
+TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
+  if (LooksLikePng(data, size)) return TPictureFormat::Png;
+  if (LooksLikeJpeg(data, size)) return TPictureFormat::Jpeg;
+  if (LooksLikeWebp(data, size)) return TPictureFormat::Webp;
+  if (LooksLikeGif(data, size)) return TPictureFormat::Gif;
+  if (LooksLikeBmp(data, size)) return TPictureFormat::Bmp;
+  return TPictureFormat::Tga;
+}
+
+int64_t WorkingBytesAllowed(int64_t width, int64_t height, TPixelFormat format) {
+  return kMaxDecodeBytes - width * height * BytesPerPixel(format);
+}
 
 bool PreparePixmap(TPixmap& out, int64_t width, int64_t height, TPixelFormat format) {
   if (width <= 0 || height <= 0 || width * height > kMaxPicturePixels) return false;

@@ -14,6 +14,12 @@
 // 64 megapixels: above any camera this tool is used with, and small enough that a
 // hostile header cannot make the loader allocate gigabytes.
 constexpr int64_t kMaxPicturePixels = 64LL * 1000 * 1000;
+// The most memory one decode may take besides the file's own bytes: room for a picture at
+// the pixel limit in RGBA8, plus 64 MB of the decoder's own working memory. A picture
+// whose decoder needs more working memory than its own pixels leave of this (large
+// animations, large progressive JPEGs, large GIFs) is refused, so no file, however it
+// is made, can make a load take more.
+constexpr int64_t kMaxDecodeBytes = kMaxPicturePixels * 4 + 64LL * 1000 * 1000;
 
 std::shared_ptr<TPixmap> LoadPixmap(const std::string& path);
 // The same from bytes already in memory (the fuzzer's entry).

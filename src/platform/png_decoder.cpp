@@ -11,8 +11,8 @@
 
 namespace {
 
-// Ancillary chunks (text, ICC profiles) may be compressed; a few megabytes is far more
-// than any real one needs and stops a small file from inflating into gigabytes.
+// No chunk the decoder reads (the header, palette and transparency are a few hundred
+// bytes; image data is streamed) comes near this.
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 // Per-side limit; the area limit is checked separately once the header is read.
 constexpr png_uint_32 kMaxSide = 1u << 20;
@@ -83,6 +83,11 @@ bool DecodePng(const uint8_t* data, size_t size, TPixmap& out) {
   }
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  // Every ancillary chunk but tRNS is skipped unread. libpng would otherwise allocate a
+  // text, calibration or profile chunk at its declared length before reading it (the
+  // chunk limit above is only a warning on reading), so a 57-byte file declaring a 2 GB
+  // sCAL chunk took 2 GB and seconds to refuse; and nothing here uses those chunks.
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   TMemoryReader reader{data, size, 0};
   std::vector<png_bytep> rows;
   const bool ok = DecodeRows(png, info, reader, out, rows);

@@ -1,6 +1,68 @@
 // GIF, BMP and TGA through stb_image, built here with only those three readers.
 // GIF gives its first frame (stb reads no further). Files with alpha (GIF transparency,
 // 32-bit BMP and TGA, grey+alpha TGA) become RGBA8, the rest RGB8.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/decoders.h"
+#include "platform/pixmap_loader.h"
+
+namespace {
+
+// stb_image takes its memory through these, so that one decode is held to the working
+// memory its picture leaves of the load's budget: stb decodes into a picture of its own
+// that is copied into the pixmap afterwards, and a GIF also keeps a background and a
+// history of the same size. A refused allocation makes stb give up cleanly. Each block
+// carries its size in front, so that freeing it gives the bytes back to the budget.
+thread_local int64_t stbBytesLeft = 0;
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+
+void* StbMalloc(size_t size) {
+  if (stbBytesLeft < 0 || size > static_cast<uint64_t>(stbBytesLeft)) return nullptr;
+  auto* block = static_cast<uint8_t*>(std::malloc(kBlockHeader + size));
+  if (!block) return nullptr;
+  std::memcpy(block, &size, sizeof size);
+  stbBytesLeft -= static_cast<int64_t>(size);
+  return block + kBlockHeader;
+}
+
+void StbFree(void* pointer) {
+  if (!pointer) return;
+  uint8_t* block = static_cast<uint8_t*>(pointer) - kBlockHeader;
+  size_t size = 0;
+  std::memcpy(&size, block, sizeof size);
+  stbBytesLeft += static_cast<int64_t>(size);
+  std::free(block);
+}
+
+void* StbRealloc(void* pointer, size_t oldSize, size_t newSize) {
+  void* moved = StbMalloc(newSize);
+  if (moved && pointer) {
+    std::memcpy(moved, pointer, oldSize < newSize ? oldSize : newSize);
+    StbFree(pointer);
+  }
+  return moved;
+}
+
+// The memory stb may take while one of these lives.
+class TStbBudget {
+ public:
+  explicit TStbBudget(int64_t bytes) { stbBytesLeft = bytes; }
+  ~TStbBudget() { stbBytesLeft = 0; }
+  TStbBudget(const TStbBudget&) = delete;
+  TStbBudget& operator=(const TStbBudget&) = delete;
+};
+
+// Reading a header takes a few kilobytes (a GIF's code table is the largest).
+constexpr int64_t kHeaderBytes = 1 << 20;
+
+}  // namespace
+
+#define STBI_MALLOC(size) StbMalloc(size)
+#define STBI_REALLOC_SIZED(pointer, oldSize, newSize) StbRealloc(pointer, oldSize, newSize)
+#define STBI_FREE(pointer) StbFree(pointer)
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_GIF
 #define STBI_ONLY_BMP
@@ -12,11 +74,6 @@
 #include <stb/stb_image.h>  // as a system header: its unused-parameter warnings are not ours
 
 #include <climits>
-#include <cstdlib>
-#include <cstring>
-
-#include "platform/decoders.h"
-#include "platform/pixmap_loader.h"
 
 namespace {
 
@@ -52,9 +109,6 @@ bool GifFirstFrameComplete(const uint8_t* data, size_t size) {
   return false;
 }
 
-bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
-bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
-
 uint32_t ReadLe(const uint8_t* at, int bytes) {
   uint32_t value = 0;
   for (int i = bytes - 1; i >= 0; --i) value = value << 8 | at[i];
@@ -88,6 +142,9 @@ bool SizePlausible(const uint8_t* data, size_t size, int64_t pixels) {
 
 }  // namespace
 
+bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
+bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
+
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
   if (size > INT_MAX) return false;
   if (LooksLikeGif(data, size) && !GifFirstFrameComplete(data, size)) return false;
@@ -95,14 +152,19 @@ bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
   int width = 0;
   int height = 0;
   int channels = 0;
-  if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return false;
+  {
+    TStbBudget headerBudget(kHeaderBytes);
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels)) return false;
+  }
   const int64_t pixels = int64_t{width} * height;
   if (width <= 0 || height <= 0 || pixels > kMaxPicturePixels || !SizePlausible(data, size, pixels)) return false;
   const bool alpha = channels == 2 || channels == 4;
   const int wanted = alpha ? 4 : 3;
+  const TPixelFormat format = alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8;
+  TStbBudget decodeBudget(WorkingBytesAllowed(width, height, format));
   stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &channels, wanted);
   if (!decoded) return false;
-  const bool ok = PreparePixmap(out, width, height, alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8);
+  const bool ok = PreparePixmap(out, width, height, format);
   if (ok) std::memcpy(out.pixels.data(), decoded, out.pixels.size());
   stbi_image_free(decoded);
   return ok;

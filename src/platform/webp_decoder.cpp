@@ -10,6 +10,18 @@
 
 namespace {
 
+// libwebp's own memory per pixel beside the picture it writes: a lossless picture is
+// decoded whole as 32-bit ARGB before it is converted; a lossy one needs only a few rows,
+// plus a plane for its alpha (one byte per pixel, and 32-bit ARGB while that plane is
+// decoded losslessly); an animation is composed on two 32-bit canvases besides the
+// decoding of its frame.
+int64_t WorkingBytesPerPixel(const WebPBitstreamFeatures& features) {
+  constexpr int64_t kLossless = 4, kLossyAlpha = 1 + 4, kCanvases = 2 * 4;
+  if (features.has_animation) return kCanvases + kLossyAlpha;
+  if (features.format == 1) return features.has_alpha ? kLossyAlpha : 0;
+  return kLossless;  // lossless, or a still whose kind the header leaves open
+}
+
 bool DecodeStill(const uint8_t* data, size_t size, bool alpha, int width, int height, TPixmap& out) {
   if (!PreparePixmap(out, width, height, alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8)) return false;
   const size_t bytes = out.pixels.size();
@@ -45,7 +57,13 @@ bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
   // For an animation these are the canvas's sides, which bound every frame.
-  if (int64_t{features.width} * features.height > kMaxPicturePixels) return false;
+  const int64_t pixels = int64_t{features.width} * features.height;
+  if (pixels > kMaxPicturePixels) return false;
+  const bool alpha = features.has_alpha || features.has_animation;
+  const TPixelFormat format = alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8;
+  if (pixels * WorkingBytesPerPixel(features) > WorkingBytesAllowed(features.width, features.height, format)) {
+    return false;
+  }
   if (features.has_animation) return DecodeFirstFrame(data, size, out);
   return DecodeStill(data, size, features.has_alpha, features.width, features.height, out);
 }

@@ -2,7 +2,6 @@
 // follows the content rather than the name, and hostile files give none.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -157,22 +156,15 @@ TEST_F(LoaderTest, ChoosesTheDecoderByContentAndReadsUnusualPaths) {
 // A PNG of the given header, followed by one empty IDAT and IEND, with valid CRCs.
 TBytes PngWithHeader(uint32_t width, uint32_t height) {
   TBytes file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  auto chunk = [&](const char* type, TBytes payload) {
-    for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<uint8_t>(payload.size() >> shift));
-    TBytes typed(type, type + 4);
-    typed.insert(typed.end(), payload.begin(), payload.end());
-    file.insert(file.end(), typed.begin(), typed.end());
-    const uLong crc = crc32(0, typed.data(), static_cast<uInt>(typed.size()));
-    for (int shift : {24, 16, 8, 0}) file.push_back(static_cast<uint8_t>(crc >> shift));
-  };
   TBytes header;
   for (uint32_t value : {width, height}) {
     for (int shift : {24, 16, 8, 0}) header.push_back(static_cast<uint8_t>(value >> shift));
   }
   header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
-  chunk("IHDR", header);
-  chunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});
-  chunk("IEND", {});
+  for (const TBytes& chunk : {PngChunk("IHDR", header), PngChunk("IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01}),
+                              PngChunk("IEND", {})}) {
+    file.insert(file.end(), chunk.begin(), chunk.end());
+  }
   return file;
 }
 
@@ -190,15 +182,7 @@ TBytes FirstHalf(TBytes file) {
 
 TEST_F(LoaderTest, HostileFilesGiveNone) {
   const TBytes photo = PhotoLikeRgb(64, 48, 7);
-  TBytes hugeJpeg = EncodeJpeg({64, 48, 3, photo, true, 90});
-  // Patch the frame header's sides (after FFC0, length and precision) to 60000 x 60000.
-  for (size_t i = 0; i + 8 < hugeJpeg.size(); ++i) {
-    if (hugeJpeg[i] == 0xFF && hugeJpeg[i + 1] == 0xC0) {
-      hugeJpeg[i + 5] = hugeJpeg[i + 7] = 0xEA;
-      hugeJpeg[i + 6] = hugeJpeg[i + 8] = 0x60;
-      break;
-    }
-  }
+  const TBytes hugeJpeg = WithJpegFrameSize(EncodeJpeg({64, 48, 3, photo, true, 90}), 60000, 60000);
   const std::pair<const char*, TBytes> files[] = {
       {"empty.png", {}},
       {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},

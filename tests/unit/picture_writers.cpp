@@ -4,6 +4,7 @@
 #include <cstdio>  // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
 #include <webp/encode.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
@@ -119,6 +120,23 @@ TBytes EncodePng(const TPngSpec& spec) {
   return out;
 }
 
+TBytes PngChunk(const char* type, const TBytes& payload, std::optional<uint32_t> declaredLength) {
+  TBytes chunk;
+  const uint32_t length = declaredLength.value_or(static_cast<uint32_t>(payload.size()));
+  for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<uint8_t>(length >> shift));
+  AppendText(chunk, type);
+  chunk.insert(chunk.end(), payload.begin(), payload.end());
+  const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+  for (int shift : {24, 16, 8, 0}) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+  return chunk;
+}
+
+TBytes InsertAfterPngHeader(TBytes png, const TBytes& chunk) {
+  const size_t afterHeader = 8 + 4 + 4 + 13 + 4;  // signature, then IHDR's length, type, data, CRC
+  png.insert(png.begin() + static_cast<long>(afterHeader), chunk.begin(), chunk.end());
+  return png;
+}
+
 TBytes EncodeJpeg(const TJpegSpec& spec) {
   jpeg_compress_struct cinfo{};
   jpeg_error_mgr errors{};
@@ -134,6 +152,9 @@ TBytes EncodeJpeg(const TJpegSpec& spec) {
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, spec.quality, TRUE);
   if (spec.components == 4 && !spec.adobeMarker) cinfo.write_Adobe_marker = FALSE;
+  if (spec.progressive) jpeg_simple_progression(&cinfo);
+  cinfo.arith_code = spec.arithmetic ? TRUE : FALSE;
+  cinfo.restart_in_rows = spec.restartRows;
   jpeg_start_compress(&cinfo, TRUE);
   const size_t stride = static_cast<size_t>(spec.width) * static_cast<size_t>(spec.components);
   while (cinfo.next_scanline < cinfo.image_height) {
@@ -147,10 +168,35 @@ TBytes EncodeJpeg(const TJpegSpec& spec) {
   return out;
 }
 
+TBytes WithJpegFrameSize(TBytes jpeg, int width, int height) {
+  // The baseline, extended or progressive frame header: marker, length, precision, then
+  // height and width big-endian.
+  for (size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xC0 && jpeg[i + 1] <= 0xC2) {
+      jpeg[i + 5] = static_cast<uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<uint8_t>(height);
+      jpeg[i + 7] = static_cast<uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
 TBytes EncodeWebp(int width, int height, int channels, const TBytes& samples) {
   uint8_t* encoded = nullptr;
   const size_t size = channels == 4 ? WebPEncodeLosslessRGBA(samples.data(), width, height, width * 4, &encoded)
                                     : WebPEncodeLosslessRGB(samples.data(), width, height, width * 3, &encoded);
+  TBytes out(encoded, encoded + size);
+  WebPFree(encoded);
+  return out;
+}
+
+TBytes EncodeLossyWebp(int width, int height, int channels, const TBytes& samples, int quality) {
+  uint8_t* encoded = nullptr;
+  const auto q = static_cast<float>(quality);
+  const size_t size = channels == 4 ? WebPEncodeRGBA(samples.data(), width, height, width * 4, q, &encoded)
+                                    : WebPEncodeRGB(samples.data(), width, height, width * 3, q, &encoded);
   TBytes out(encoded, encoded + size);
   WebPFree(encoded);
   return out;
@@ -221,8 +267,9 @@ TBytes EncodeBmp(int width, int height, int channels, const TBytes& samples) {
   return out;
 }
 
-TBytes EncodeTga(int width, int height, int channels, const TBytes& samples) {
+TBytes EncodeTga(int width, int height, int channels, const TBytes& samples, bool runLength) {
   TBytes out;
+  stbi_write_tga_with_rle = runLength ? 1 : 0;
   stbi_write_tga_to_func(AppendStbBytes, &out, width, height, channels, samples.data());
   return out;
 }

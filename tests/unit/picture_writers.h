@@ -2,6 +2,7 @@
 // Encoders for small picture files of every format the loader reads, in the variants it
 // must handle. The loader tests use them, and the fuzzer's seed corpus is made from them.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,11 @@ struct TPngSpec {
   bool interlaced = false;
 };
 TBytes EncodePng(const TPngSpec& spec);
+// One PNG chunk (length, type, payload, CRC). `declaredLength`, when given, goes into the
+// length field instead of the payload's size, as a hostile file would have it.
+TBytes PngChunk(const char* type, const TBytes& payload, std::optional<uint32_t> declaredLength = {});
+// `png` with `chunk` placed right after its header chunk.
+TBytes InsertAfterPngHeader(TBytes png, const TBytes& chunk);
 
 // A JPEG from interleaved samples with 1 (grey), 3 (RGB) or 4 (CMYK) components. CMYK is
 // written with or without Adobe's marker; the samples are stored as given either way.
@@ -30,11 +36,18 @@ struct TJpegSpec {
   TBytes samples;
   bool adobeMarker = true;
   int quality = 95;
+  bool progressive = false;
+  bool arithmetic = false;
+  int restartRows = 0;  // a restart marker every this many MCU rows; 0 for none
 };
 TBytes EncodeJpeg(const TJpegSpec& spec);
+// `jpeg` with its frame header claiming width x height; the data stays as it was.
+TBytes WithJpegFrameSize(TBytes jpeg, int width, int height);
 
 // A lossless WebP from RGB or RGBA samples.
 TBytes EncodeWebp(int width, int height, int channels, const TBytes& samples);
+// A lossy WebP from RGB or RGBA samples (the alpha is kept losslessly beside the colour).
+TBytes EncodeLossyWebp(int width, int height, int channels, const TBytes& samples, int quality);
 // An animated WebP whose frames, all RGBA covering the whole canvas, come in order.
 TBytes EncodeAnimatedWebp(int width, int height, const std::vector<TBytes>& rgbaFrames);
 
@@ -42,9 +55,9 @@ TBytes EncodeAnimatedWebp(int width, int height, const std::vector<TBytes>& rgba
 // per pixel, row by row, each frame covering the whole canvas).
 TBytes EncodeGif(int width, int height, const TBytes& paletteRgb, const std::vector<TBytes>& frames);
 
-// BMP and TGA (run-length encoded) from 1, 3 or 4 channel samples.
+// BMP and TGA (run-length encoded unless asked otherwise) from 1, 3 or 4 channel samples.
 TBytes EncodeBmp(int width, int height, int channels, const TBytes& samples);
-TBytes EncodeTga(int width, int height, int channels, const TBytes& samples);
+TBytes EncodeTga(int width, int height, int channels, const TBytes& samples, bool runLength = true);
 
 // A small photo-like RGB picture (gradients, an edge and noise), deterministic per seed.
 TBytes PhotoLikeRgb(int width, int height, unsigned seed);
