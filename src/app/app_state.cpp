@@ -2,6 +2,7 @@
 
 #include "app/marks.h"
 #include "app/run_frame.h"
+#include "app/session_actions.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -41,7 +42,9 @@ void SampleInputAndRunFrame() {
 }
 
 void RunMainLoop() {
-  while (!AppTerminate()) {
+  while (true) {
+    if (AppTerminate()) RequestClose();
+    if (app.quitRequested) return;
     SampleInputAndRunFrame();
     Flip(-1);
   }

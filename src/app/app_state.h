@@ -79,10 +79,24 @@ struct TAppState {
   std::array<std::shared_ptr<TMipPyramid>, kSlotCount> fullPictures;
   TBlendView blendView;
   int perspective = 0;
+  int difference = 0;
   TDetailRendering detail;
   bool panning = false;
   int panLastX = 0;
   int panLastY = 0;
+
+  // Work that lasts: the session file this run last saved or opened ("" when none) and
+  // the session as it stood then, which tells whether there are unsaved changes; the
+  // lines of an "Error" dialog about a file (none when empty); whether the window's
+  // close is waiting for an answer to "Save changes?", and whether the run is to end.
+  std::string sessionPath;
+  std::string savedSessionText;
+  std::vector<std::string> fileError;
+  int closePrompt = 0;
+  bool quitRequested = false;
+  // Slots whose picture changed outside their own tab (a session, a dropped file, the
+  // command line): their canvas grab is made afresh at the start of the next frame.
+  std::array<bool, kSlotCount> grabPending{false, false};
 };
 
 extern TAppState app;
@@ -100,7 +114,8 @@ void StartApplication();
 // Creates the state record and the mark brush on whatever backend is current
 // (StartApplication does this after opening the window; tests call it directly).
 void InitApplicationState();
-// The frame loop; returns when the user closes the window.
+// The frame loop; returns when the user closes the window (and, with unsaved work in a
+// session, has answered "Save changes?").
 void RunMainLoop();
 // One pass of the loop without the pacing: Cls, sample the input, RunFrame.
 void SampleInputAndRunFrame();

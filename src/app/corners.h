@@ -7,6 +7,8 @@
 // Draws the active slot's quadrilateral, handles and labels, then moves the handle
 // under the held mouse. Gives both slots their default corners on first use.
 void DrawCorners();
+// Gives both slots their default corners unless they have had positions already.
+void EnsureDefaultCorners();
 // Index of the first corner of the active slot within 15 pixels of the mouse, or -1.
 int CornerUnderMouse();
 // Squares summed in single precision, root in double, rounded back to single.
@@ -17,3 +19,5 @@ std::array<float, 2> BilinearPoint(float u, float v, float x0, float y0, float x
 // The drawing handle that places the active slot's picture, flipped and turned as
 // chosen, exactly over the canvas. The slot must hold a picture.
 std::array<int, 2> OrientationHandle();
+// The same for slot s.
+std::array<int, 2> OrientationHandleOf(int s);

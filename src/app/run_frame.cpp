@@ -3,10 +3,12 @@
 #include "app/app_state.h"
 #include "app/blend_tab.h"
 #include "app/image_slots.h"
+#include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 
 void RunFrame() {
+  RefreshPendingGrabs();
   const int tabAtFrameStart = app.activeTab;
   GuiBegin(app.mouseX, app.mouseY, app.mouseDown, MouseWheelDelta(), app.screenWidth, app.screenHeight);
   GuiSetPanel(0, 20, app.screenWidth);
@@ -21,5 +23,6 @@ void RunFrame() {
   }
   GuiRestoreColor();
   if (app.loadFailed == 1) LoadErrorModal();
+  SessionDialogs();
   GuiEnd();
 }
