@@ -4,6 +4,7 @@
 // (pictures, grabs, warped pictures, marks, colours) are shared pointers, and "none"
 // is an empty pointer.
 #include <array>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -39,6 +40,26 @@ struct TDetailRendering {
   std::array<std::shared_ptr<TImage>, kSlotCount> images;
 };
 constexpr int kBlendTab = 2;
+
+// The magnifier shown beside a handle, and what it was last rendered for (slot -1:
+// nothing, as after a picture is loaded).
+struct TLoupeRendering {
+  int slot = -1;
+  int corner = -1;
+  float x = 0, y = 0;
+  TOrientation orientation;
+  std::shared_ptr<TPixmap> pixmap;
+  std::shared_ptr<TImage> image;
+};
+
+// The Blend view's "Difference" picture and the two faces (and their versions) it was
+// made from; holding the faces keeps a new face from taking an old one's address.
+struct TDifferenceRendering {
+  std::array<std::shared_ptr<TImage>, kSlotCount> faces;
+  std::array<uint32_t, kSlotCount> versions{};
+  std::shared_ptr<TPixmap> pixmap;
+  std::shared_ptr<TImage> image;
+};
 
 struct TAppState {
   int screenWidth = 1024;
@@ -79,7 +100,6 @@ struct TAppState {
   std::array<std::shared_ptr<TMipPyramid>, kSlotCount> fullPictures;
   TBlendView blendView;
   int perspective = 0;
-  int difference = 0;
   TDetailRendering detail;
   bool panning = false;
   int panLastX = 0;
@@ -97,6 +117,22 @@ struct TAppState {
   // Slots whose picture changed outside their own tab (a session, a dropped file, the
   // command line): their canvas grab is made afresh at the start of the next frame.
   std::array<bool, kSlotCount> grabPending{false, false};
+  // The space bar is held on the Blend tab: only the fainter face shows.
+  bool peeking = false;
+
+  // Placing handles precisely: the handle following the held mouse until the release
+  // (-1 for none), the handle last dragged or clicked on each image tab (the arrow keys
+  // move it), when it was last nudged, and the magnifier.
+  int draggedCorner = -1;
+  std::array<int, kSlotCount> selectedCorner{-1, -1};
+  uint32_t lastNudgeMs = 0;
+  bool nudged = false;
+  TLoupeRendering loupe;
+  // Checking the alignment: the "Difference" option and its picture.
+  int difference = 0;
+  TDifferenceRendering differenceView;
+  // The "Keys" help is open.
+  bool helpOpen = false;
 };
 
 extern TAppState app;

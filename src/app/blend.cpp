@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/detail_view.h"
+#include "app/difference_view.h"
 #include "app/marks.h"
 #include "platform/draw.h"
 #include "platform/streams.h"
@@ -161,9 +162,17 @@ void MakeBlend() {
 void DrawBlend() {
   const auto& faces = DetailViewActive() ? app.detail.images : app.warpedImages;
   SetColor(255, 255, 255);
-  SetAlpha(app.blendAmount);
-  DrawImage(faces[1], kCanvasX, kCanvasY);
-  SetAlpha(1 - app.blendAmount);
-  DrawImage(faces[0], kCanvasX, kCanvasY);
+  if (app.difference && !app.peeking) {
+    SetAlpha(1);
+    DrawImage(DifferenceImage(faces), kCanvasX, kCanvasY);
+  } else {
+    // A peek shows B alone while the mix leans to A, A alone otherwise; the mix itself
+    // is left as it is, so letting go restores it exactly.
+    const float mix = app.peeking ? (app.blendAmount < 0.5f ? 1.0f : 0.0f) : app.blendAmount;
+    SetAlpha(mix);
+    DrawImage(faces[1], kCanvasX, kCanvasY);
+    SetAlpha(1 - mix);
+    DrawImage(faces[0], kCanvasX, kCanvasY);
+  }
   DrawMarks();
 }

@@ -21,4 +21,6 @@ void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& 
 void MakeBlend();
 // B at alpha blendAmount, A over it at 1 - blendAmount, then the marks: the warped
 // pictures in the classic view, the detail rendering when zoomed or in perspective.
+// With "Difference" on, their difference instead of the mix; during a peek, only the
+// face the mix shows least.
 void DrawBlend();

@@ -4,8 +4,9 @@
 #include "app/blend.h"
 #include "app/detail_view.h"
 #include "app/error_dialog.h"
-#include "app/view_transform.h"
+#include "app/keys_help.h"
 #include "app/marks.h"
+#include "app/view_transform.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 
@@ -23,6 +24,8 @@ constexpr TShortcut kShortcuts[] = {{'A', 0.25f}, {'S', 0.5f}, {'D', 0.75f},
 constexpr int kZoomInKeys[] = {'+', '='};
 constexpr int kZoomOutKey = '-';
 constexpr int kZoomResetKey = '0';
+// Held, it shows only the face the mix shows least.
+constexpr int kPeekKey = ' ';
 
 void MixRow() {
   GuiRowBegin(2);
@@ -52,15 +55,15 @@ void MarkToolsRow() {
 }
 
 // The free band between the mark tools and the canvas: the view's own options.
-// Its columns line up with the mark tools above: the option under "Draw" and the first
-// swatch, the zoom under the third and fourth, the fallback line to the right edge.
+// Its columns line up with the mark tools above: the options under "Draw" and the first
+// three swatches, the zoom under the next two, the fallback line to the right edge.
 void ViewOptionsRow() {
   GuiSpacer(12);
   GuiRowBegin(16);
   GuiCheckbox("Perspective", app.perspective, 2);
-  GuiLabel("", 0, 1, 1);
+  GuiCheckbox("Difference", app.difference, 2);
   GuiLabel("Zoom " + ZoomLabel(app.blendView), 0, 1, 2);
-  GuiLabel(PerspectiveFallbackMessage(), 0, 1, 11);
+  GuiLabel(PerspectiveFallbackMessage(), 0, 1, 10);
   GuiRowEnd();
 }
 
@@ -78,11 +81,13 @@ void ZoomAndPan() {
   const int width = CanvasWidth(), height = CanvasHeight();
   const TVec2 centre{width / 2.0 - 0.5, height / 2.0 - 0.5};
   if (gui.mouseWheelDelta != 0 && MouseOverCanvas()) view.ZoomAbout(MouseOnScreen(), gui.mouseWheelDelta, width, height);
-  for (const int key : kZoomInKeys) {
-    if (KeyHit(key)) view.ZoomAbout(centre, kZoomStepsPerDoubling, width, height);
+  if (ViewKeysActive()) {
+    for (const int key : kZoomInKeys) {
+      if (KeyHit(key)) view.ZoomAbout(centre, kZoomStepsPerDoubling, width, height);
+    }
+    if (KeyHit(kZoomOutKey)) view.ZoomAbout(centre, -kZoomStepsPerDoubling, width, height);
+    if (KeyHit(kZoomResetKey)) view.Reset();
   }
-  if (KeyHit(kZoomOutKey)) view.ZoomAbout(centre, -kZoomStepsPerDoubling, width, height);
-  if (KeyHit(kZoomResetKey)) view.Reset();
 
   const bool panButton = MouseButtonDown(2) || MouseButtonDown(3);
   if (!panButton) {
@@ -98,22 +103,19 @@ void ZoomAndPan() {
 
 }  // namespace
 
-void DiscardBlendShortcuts() {
-  for (const TShortcut& shortcut : kShortcuts) KeyHit(shortcut.keyCode);
-  for (const int key : kZoomInKeys) KeyHit(key);
-  KeyHit(kZoomOutKey);
-  KeyHit(kZoomResetKey);
-}
-
 void BlendTabView(int tabAtFrameStart) {
   if (!app.images[0] || !app.images[1]) {
     if (ErrorDialog({"Need to load both A and B images first"})) app.activeTab = 0;
     return;
   }
   if (tabAtFrameStart != kBlendTab) MakeBlend();
-  for (const TShortcut& shortcut : kShortcuts) {
-    if (KeyHit(shortcut.keyCode)) app.blendAmount = shortcut.blendAmount;
+  const bool keysForView = ViewKeysActive();
+  if (keysForView) {
+    for (const TShortcut& shortcut : kShortcuts) {
+      if (KeyHit(shortcut.keyCode)) app.blendAmount = shortcut.blendAmount;
+    }
   }
+  app.peeking = keysForView && KeyDown(kPeekKey);
   MixRow();
   GuiSpacer(20);
   MarkToolsRow();

@@ -5,5 +5,3 @@
 // tabAtFrameStart is the tab shown before this frame's tab bar ran: anything else
 // than the Blend tab means this frame starts a visit.
 void BlendTabView(int tabAtFrameStart);
-// Forgets shortcut presses made while the Blend view was not shown.
-void DiscardBlendShortcuts();

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "app/app_state.h"
+#include "platform/clock.h"
 #include "platform/draw.h"
+#include "platform/input.h"
 
 namespace {
 
@@ -40,13 +43,44 @@ void DrawCorners() {
   SetColor(255, 255, 255);
   for (int k = 0; k < 4; ++k) DrawText(std::to_string(k), c[2 * k] - 5, c[2 * k + 1] - 5);
 
-  // No drag state: whichever handle is under the held mouse follows it, so a handle
-  // moved faster than its reach per frame is left behind.
-  const int k = CornerUnderMouse();
-  if (k != -1 && app.mouseDown) {
-    c[2 * k] = static_cast<float>(app.mouseX);
-    c[2 * k + 1] = static_cast<float>(app.mouseY);
+  // The lowest-numbered handle within reach of the held mouse starts to follow it, and
+  // keeps following until the release however fast the mouse moves: a handle is never
+  // dropped half-way just because the mouse outran its reach between two frames.
+  if (!app.mouseDown) {
+    app.draggedCorner = -1;
+    return;
   }
+  if (app.draggedCorner == -1) app.draggedCorner = CornerUnderMouse();
+  const int k = app.draggedCorner;
+  if (k == -1) return;
+  c[2 * k] = static_cast<float>(app.mouseX);
+  c[2 * k + 1] = static_cast<float>(app.mouseY);
+  app.selectedCorner[app.activeTab] = k;
+}
+
+void NudgeSelectedCorner() {
+  float dx = 0, dy = 0;
+  for (const auto& [modifiers, step] : {std::pair{0, 1.0f}, std::pair{kModShift, 0.25f}}) {
+    dx += step * static_cast<float>(KeyChordSteps(kKeyRight, modifiers) - KeyChordSteps(kKeyLeft, modifiers));
+    dy += step * static_cast<float>(KeyChordSteps(kKeyDown, modifiers) - KeyChordSteps(kKeyUp, modifiers));
+  }
+  const int k = app.selectedCorner[app.activeTab];
+  if (k == -1 || (dx == 0 && dy == 0)) return;
+  auto& c = app.corners[app.activeTab];
+  c[2 * k] += dx;
+  c[2 * k + 1] += dy;
+  app.nudged = true;
+  app.lastNudgeMs = timeGetTime();
+}
+
+int LoupeCorner() {
+  if (app.draggedCorner != -1) return app.draggedCorner;
+  if (!app.mouseDown) {
+    const int k = CornerUnderMouse();
+    if (k != -1) return k;
+  }
+  const bool recentlyNudged = app.nudged && timeGetTime() - app.lastNudgeMs < kNudgeLoupeMs;
+  return recentlyNudged ? app.selectedCorner[app.activeTab] : -1;
 }
 
 int CornerUnderMouse() {

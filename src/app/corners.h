@@ -3,12 +3,21 @@
 // Corner 0 maps to the top-left of the rectified picture, then clockwise: 1 top-right,
 // 2 bottom-right, 3 bottom-left.
 #include <array>
+#include <cstdint>
 
 // Draws the active slot's quadrilateral, handles and labels, then moves the handle
-// under the held mouse. Gives both slots their default corners on first use.
+// grabbed by the held mouse. Gives both slots their default corners on first use.
 void DrawCorners();
 // Gives both slots their default corners unless they have had positions already.
 void EnsureDefaultCorners();
+// The arrow keys move the active slot's handle last dragged or clicked by one canvas
+// pixel, by a quarter of one with Shift held.
+void NudgeSelectedCorner();
+// How long the loupe stays up after a nudge.
+constexpr uint32_t kNudgeLoupeMs = 1500;
+// The active slot's handle to magnify: the one being dragged, else the one the mouse
+// rests on, else the one nudged within kNudgeLoupeMs; -1 for none.
+int LoupeCorner();
 // Index of the first corner of the active slot within 15 pixels of the mouse, or -1.
 int CornerUnderMouse();
 // Squares summed in single precision, root in double, rounded back to single.

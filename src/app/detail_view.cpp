@@ -251,9 +251,14 @@ void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixma
   }
 }
 
+}  // namespace
+
 TOrientation SlotOrientation(int s) { return {app.flipX[s], app.flipY[s], app.rotationIndex[s]}; }
 
-}  // namespace
+TAffine2 SlotCanvasToPicture(int s) {
+  const TPixmap& base = app.fullPictures[s]->Base();
+  return PictureToCanvas(SlotOrientation(s), base.width, base.height, CanvasWidth(), CanvasHeight()).Inverse();
+}
 
 void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out, TRenderKernel kernel) {
   // The wide kernel's gathers take 32-bit byte offsets.
@@ -271,12 +276,10 @@ TPlaneMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
   const int width = CanvasWidth(), height = CanvasHeight();
   TPlaneMapping rectangleToCanvas = BilinearMapping(app.corners[s], width, height);
   perspectiveUsed = app.perspective != 0 && PerspectiveMapping(app.corners[s], width, height, rectangleToCanvas);
-  const TPixmap& base = app.fullPictures[s]->Base();
-  const TAffine2 canvasToPicture = PictureToCanvas(SlotOrientation(s), base.width, base.height, width, height).Inverse();
   // Screen pixel x shows rectangle position topLeft + (x + 1/2) / zoom - 1/2.
   const TBlendView& view = app.blendView;
   const double scale = 1 / view.Zoom();
-  return rectangleToCanvas.Then(canvasToPicture)
+  return rectangleToCanvas.Then(SlotCanvasToPicture(s))
       .AfterScaling(scale, view.topLeft.x + 0.5 * scale - 0.5, scale, view.topLeft.y + 0.5 * scale - 0.5);
 }
 
@@ -323,6 +326,5 @@ std::string PerspectiveFallbackMessage() {
     slots += (count++ == 0 ? "" : " and ") + app.tabNames[s];
   }
   if (count == 0) return "";
-  return "No perspective for " + slots + (count == 1 ? ": its handles do" : ": their handles do") +
-         " not outline a convex shape";
+  return "No perspective for " + slots + (count == 1 ? ": its" : ": their") + " handles form no convex shape";
 }

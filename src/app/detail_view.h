@@ -19,6 +19,11 @@ enum class TRenderKernel { Fastest, Plain };
 void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out,
                   TRenderKernel kernel = TRenderKernel::Fastest);
 
+// A slot's flips and turn, and its canvas position to full-resolution picture position
+// (the slot must hold a picture).
+TOrientation SlotOrientation(int s);
+TAffine2 SlotCanvasToPicture(int s);
+
 // Screen pixel of the Blend view to full-resolution picture position for slot s: the view's
 // zoom and pan, then the slot's corner mapping (perspective when asked for and the handles
 // allow it), then the slot's orientation and fit. `perspectiveUsed` tells which mapping.

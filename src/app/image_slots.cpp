@@ -6,6 +6,8 @@
 #include "app/app_state.h"
 #include "app/corners.h"
 #include "app/error_dialog.h"
+#include "app/handle_loupe.h"
+#include "app/keys_help.h"
 #include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
@@ -71,6 +73,10 @@ void ImageTabView(int s) {
     if (app.mouseDown == 0 && app.prevMouseDown == 1) GrabCanvas(s);
   }
   DrawCorners();
+  if (ViewKeysActive()) NudgeSelectedCorner();
+  // Drawn after the canvas grab, so the loupe is never part of what the blend is made of.
+  const int loupeCorner = LoupeCorner();
+  if (app.images[s] && loupeCorner != -1) DrawHandleLoupe(loupeCorner);
 }
 
 void LoadSlotImage(int s) {
@@ -102,6 +108,7 @@ bool LoadSlotPicture(int s, const std::string& path) {
     return false;
   }
   app.fullPictures[s] = std::move(picture.full);
+  app.loupe.slot = -1;
   return true;
 }
 

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/blend_tab.h"
 #include "app/image_slots.h"
+#include "app/keys_help.h"
 #include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -17,12 +18,15 @@ void RunFrame() {
   if (app.activeTab == kBlendTab) {
     BlendTabView(tabAtFrameStart);
   } else {
-    // Letters typed here (a path, say) are not meant for the Blend view's mix.
-    DiscardBlendShortcuts();
     ImageTabView(app.activeTab);
   }
   GuiRestoreColor();
+  HandleHelpKeys();
+  if (app.helpOpen) KeysHelpModal();
   if (app.loadFailed == 1) LoadErrorModal();
   SessionDialogs();
   GuiEnd();
+  // Keys a view did not take (letters typed on an image tab, say) do not act later in
+  // another view.
+  EndInputFrame();
 }

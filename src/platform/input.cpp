@@ -2,15 +2,25 @@
 
 #include <deque>
 #include <map>
+#include <set>
+#include <utility>
 
 namespace {
+
+struct TKeyCounts {
+  int presses = 0;
+  int steps = 0;
+  int framesEnded = 0;  // frame ends seen since the latest of these presses arrived
+};
 
 struct TInputState {
   float mouseX = 0.0f;
   float mouseY = 0.0f;
   int buttons[4] = {0, 0, 0, 0};
   int wheel = 0;
-  std::map<int, int> keyHits;
+  // Per key and the modifiers held with it: presses, and presses plus auto-repeats.
+  std::map<std::pair<int, int>, TKeyCounts> keyHits;
+  std::set<int> keysDown;
   std::deque<int> typed;
 };
 
@@ -45,13 +55,26 @@ int MouseWheelDelta() {
   return steps;
 }
 
-int KeyHit(int keyCode) {
+namespace {
+
+TKeyCounts TakeKeyCounts(int keyCode, int modifiers) {
   Pump();
-  auto found = input.keyHits.find(keyCode);
-  if (found == input.keyHits.end()) return 0;
-  const int hits = found->second;
+  auto found = input.keyHits.find({keyCode, modifiers});
+  if (found == input.keyHits.end()) return {};
+  const TKeyCounts counts = found->second;
   input.keyHits.erase(found);
-  return hits;
+  return counts;
+}
+
+}  // namespace
+
+int KeyHit(int keyCode) { return TakeKeyCounts(keyCode, 0).presses + TakeKeyCounts(keyCode, kModShift).presses; }
+int KeyChordHit(int keyCode, int modifiers) { return TakeKeyCounts(keyCode, modifiers).presses; }
+int KeyChordSteps(int keyCode, int modifiers) { return TakeKeyCounts(keyCode, modifiers).steps; }
+
+int KeyDown(int keyCode) {
+  Pump();
+  return input.keysDown.count(keyCode) ? 1 : 0;
 }
 
 int NextTypedChar() {
@@ -60,6 +83,16 @@ int NextTypedChar() {
   const int code = input.typed.front();
   input.typed.pop_front();
   return code;
+}
+
+void EndInputFrame() {
+  for (auto it = input.keyHits.begin(); it != input.keyHits.end();) {
+    if (++it->second.framesEnded > 1) {
+      it = input.keyHits.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void FeedMousePosition(float x, float y) {
@@ -72,8 +105,19 @@ void FeedMouseButton(int button, bool down) {
 }
 
 void FeedMouseWheel(int steps) { input.wheel += steps; }
-void FeedKeyPress(int keyCode) { ++input.keyHits[keyCode]; }
+void FeedKeyPress(int keyCode, int modifiers, bool autoRepeat) {
+  TKeyCounts& counts = input.keyHits[{keyCode, modifiers}];
+  if (!autoRepeat) ++counts.presses;
+  ++counts.steps;
+  counts.framesEnded = 0;
+  input.keysDown.insert(keyCode);
+}
+
+void FeedKeyRelease(int keyCode) { input.keysDown.erase(keyCode); }
 void FeedTypedChar(int code) { input.typed.push_back(code); }
-void FeedFocusChange() { input.keyHits.clear(); }
+void FeedFocusChange() {
+  input.keyHits.clear();
+  input.keysDown.clear();
+}
 void ResetInput() { input = TInputState{}; }
 void SetInputPump(std::function<void()> newPump) { pump = std::move(newPump); }

@@ -11,19 +11,48 @@ float VirtualMouseY();
 int MouseButtonDown(int button);
 // Wheel steps since the previous call (positive away from the user).
 int MouseWheelDelta();
-// Presses of the key since the previous call for that key; auto-repeat adds nothing.
-// Letter keys use their upper-case ASCII code whatever the Shift state.
+// Key codes: printable keys, Enter (13), Escape (27) and Backspace (8) use their ASCII
+// code, letters the upper-case one whatever the Shift state; keys without one use these.
+constexpr int kKeyLeft = 256;
+constexpr int kKeyRight = 257;
+constexpr int kKeyUp = 258;
+constexpr int kKeyDown = 259;
+constexpr int kKeyF1 = 260;
+
+// Modifier keys held with a press, as a bit set.
+constexpr int kModShift = 1;
+constexpr int kModCtrl = 2;
+constexpr int kModAlt = 4;
+
+// Presses of the key since the previous call for that key, made with neither Ctrl nor
+// Alt held (those are chords, see below); auto-repeat adds nothing. A press nobody asks
+// for by the end of the frame after the one it arrived in is forgotten (EndInputFrame),
+// so a key meant for one view never acts later in another.
 int KeyHit(int keyCode);
+// Presses of the key made with exactly these modifiers held, since the previous call for
+// that chord; auto-repeat adds nothing.
+int KeyChordHit(int keyCode, int modifiers);
+// Like KeyChordHit, but each auto-repeat of a held key counts as one more press: for
+// keys that step something along while held.
+int KeyChordSteps(int keyCode, int modifiers);
+// 1 while the key is held, else 0.
+int KeyDown(int keyCode);
 // The next typed character code (backspace is 8), or 0 when none is waiting.
 int NextTypedChar();
+
+// Called once at the end of every frame: forgets key presses that have waited a whole
+// frame unread.
+void EndInputFrame();
 
 // Feeding side.
 void FeedMousePosition(float x, float y);
 void FeedMouseButton(int button, bool down);
 void FeedMouseWheel(int steps);
-void FeedKeyPress(int keyCode);
+void FeedKeyPress(int keyCode, int modifiers = 0, bool autoRepeat = false);
+void FeedKeyRelease(int keyCode);
 void FeedTypedChar(int code);
-// Focus moved to or from the window: pending key hits are forgotten.
+// Focus moved to or from the window: pending key hits are forgotten and no key counts
+// as held any more (its release goes to whichever window has the focus).
 void FeedFocusChange();
 // Forgets everything: positions, buttons, hits and the character queue.
 void ResetInput();

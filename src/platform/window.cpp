@@ -50,7 +50,22 @@ int KeyCodeOf(SDL_Keycode key) {
     default: break;
   }
   if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return static_cast<int>(key - SDLK_KP_1 + '1');
-  return 0;
+  switch (key) {
+    case SDLK_LEFT: return kKeyLeft;
+    case SDLK_RIGHT: return kKeyRight;
+    case SDLK_UP: return kKeyUp;
+    case SDLK_DOWN: return kKeyDown;
+    case SDLK_F1: return kKeyF1;
+    default: return 0;
+  }
+}
+
+int ModifiersOf(Uint16 sdlModifiers) {
+  int modifiers = 0;
+  if (sdlModifiers & KMOD_SHIFT) modifiers |= kModShift;
+  if (sdlModifiers & KMOD_CTRL) modifiers |= kModCtrl;
+  if (sdlModifiers & KMOD_ALT) modifiers |= kModAlt;
+  return modifiers;
 }
 
 void FeedTypedText(const char* utf8) {
@@ -88,10 +103,15 @@ void HandleEvent(const SDL_Event& event) {
       break;
     }
     case SDL_KEYDOWN: {
-      // Held backspace keeps deleting, as typing does; key hits ignore auto-repeat.
+      // Held backspace keeps deleting, as typing does.
       if (event.key.keysym.sym == SDLK_BACKSPACE) FeedTypedChar(8);
       const int code = KeyCodeOf(event.key.keysym.sym);
-      if (event.key.repeat == 0 && code != 0) FeedKeyPress(code);
+      if (code != 0) FeedKeyPress(code, ModifiersOf(event.key.keysym.mod), event.key.repeat != 0);
+      break;
+    }
+    case SDL_KEYUP: {
+      const int code = KeyCodeOf(event.key.keysym.sym);
+      if (code != 0) FeedKeyRelease(code);
       break;
     }
     case SDL_TEXTINPUT:

@@ -72,6 +72,10 @@ PERSPECTIVE_BOX = (20, 152)   # the "Perspective" checkbox in the band above the
 ZOOM_STEPS_PER_DOUBLING, MAX_ZOOM_STEP = 4, 24
 
 CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
+# The loupe: its size, magnification and frame; the crosshair's colour.
+LOUPE_SIZE, LOUPE_ZOOM, LOUPE_MARGIN = 161, 8, 8
+LOUPE_FRAME = (255, 255, 255)
+CROSSHAIR = (0, 255, 255)
 DEFAULT_CORNERS = [(270, 250), (724, 250), (724, 568), (270, 568)]
 # Points of the image tabs outside the corner quadrilateral, one per picture quadrant.
 IMAGE_TAB_PROBES = [(100, 220), (900, 220), (100, 700), (900, 700)]
@@ -247,9 +251,9 @@ class App:
         xdotool("mouseup", "1")
         time.sleep(0.2)
 
-    def drag(self, start, end, step=2):
-        # A dragged handle follows only movements of at most 15 pixels per frame; slow
-        # small steps stay within that even when frames run late.
+    def drag(self, start, end, step=2, while_held=None):
+        """Presses at start, moves to end in steps of at most `step` pixels and releases
+        there; while_held() runs with the button still held at the end."""
         self.move(*start)
         time.sleep(0.1)
         xdotool("mousedown", "1")
@@ -261,6 +265,8 @@ class App:
             self.move(x, y)
             time.sleep(0.05)
         time.sleep(0.25)
+        if while_held:
+            while_held()
         xdotool("mouseup", "1")
         time.sleep(0.2)
 
@@ -465,6 +471,22 @@ def handle_checks(corners, colours, orientation):
     return checks
 
 
+def loupe_checks(handle, colours, orientation):
+    """The loupe for a handle at window position `handle`: in the canvas corner away from
+    it, framed, with the crosshair, showing the picture around the handle 8x enlarged."""
+    left = CANVAS_X + LOUPE_MARGIN if handle[0] >= CANVAS_X + CANVAS_W / 2 else CANVAS_X + CANVAS_W - LOUPE_MARGIN - LOUPE_SIZE
+    top = CANVAS_Y + LOUPE_MARGIN if handle[1] >= CANVAS_Y + CANVAS_H / 2 else CANVAS_Y + CANVAS_H - LOUPE_MARGIN - LOUPE_SIZE
+    middle = LOUPE_SIZE // 2
+    checks = [((left - 1, top + 40), LOUPE_FRAME, 1), ((left + LOUPE_SIZE, top + 120), LOUPE_FRAME, 1),
+              ((left + 20, top + middle), CROSSHAIR, 1), ((left + middle, top + 140), CROSSHAIR, 1)]
+    for dx, dy in ((-40, -40), (40, -40), (-40, 40), (40, 40)):
+        # Five canvas pixels from the seam: clear of it, though closer than canvas_colour allows.
+        u, v = orientation.picture_point(handle[0] + dx / LOUPE_ZOOM - CANVAS_X + 0.5,
+                                         handle[1] + dy / LOUPE_ZOOM - CANVAS_Y + 0.5)
+        checks.append(((left + middle + dx, top + middle + dy), quadrant_colour(colours, u, v, 0.003), 3))
+    return checks
+
+
 def rectified_source(corners, dx, dy):
     """The window pixel a destination pixel of the blend copies (bilinear, truncated)."""
     u, v = dx / CANVAS_W, dy / CANVAS_H
@@ -648,6 +670,15 @@ def run_scenario(system, binary, workdir, screenshot_dir):
             corners_a[index] = target
         app.move(*NEUTRAL)
         expect_pixels(app, handle_checks(corners_a, PICTURE_A, orientation_a), "two handles dragged")
+
+        # A fast drag (40 pixels a move) keeps its handle; held on the point where the
+        # picture's four quadrants meet, the loupe shows all four around the crosshair.
+        centre = (CANVAS_X + CANVAS_W // 2, CANVAS_Y + CANVAS_H // 2)
+        app.drag(corners_a[0], centre, step=40, while_held=lambda: expect_pixels(
+            app, loupe_checks(centre, PICTURE_A, orientation_a), "the loupe while a handle is dragged"))
+        app.drag(centre, corners_a[0], step=40)
+        app.move(*NEUTRAL)
+        expect_pixels(app, handle_checks(corners_a, PICTURE_A, orientation_a), "the handle back after two fast drags")
         # The old place of corner 0, now inside the quadrilateral, shows only its green fill.
         expect_pixels(app, [((264, 244), mix(QUAD_FILL, canvas_colour(PICTURE_A, orientation_a, 264, 244),
                                              QUAD_FILL_ALPHA), 2)],
@@ -788,8 +819,11 @@ def run_sample_scenario(system, binary, sample_tool, workdir, screenshot_dir):
         expect_pixels(app, tab_checks("Image A"), "a second run starts on Image A")
         choose_file(app, system, os.path.join(folder, truth["top"]["file"]))
         expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for the top face")
-        place_handles(app, [window_position(truth["top"], c, False) for c in truth["top"]["corners"]])
+        top_corners = [window_position(truth["top"], c, False) for c in truth["top"]["corners"]]
+        place_handles(app, top_corners)
         if screenshot_dir:
+            app.move(*top_corners[0])  # resting on a handle shows the loupe
+            time.sleep(0.3)
             app.save_screenshot(os.path.join(screenshot_dir, "image-a.png"))
 
         app.click(*TAB_CENTRES["Image B"])

@@ -71,6 +71,20 @@ TEST_F(BlendTabTest, ShortcutTableOrderDecidesNotPressOrder) {
   }
 }
 
+TEST_F(BlendTabTest, LettersWithCtrlOrAltHeldLeaveTheMixAlone) {
+  LoadBothSlots();
+  EnterBlend();
+  for (int modifiers : {kModCtrl, kModAlt, kModCtrl | kModShift}) {
+    app.blendAmount = 0.6f;
+    FeedKeyPress('S', modifiers);
+    driver.Frame(500, 600, false);
+    EXPECT_EQ(app.blendAmount, 0.6f) << modifiers;
+  }
+  FeedKeyPress('S', kModShift);
+  driver.Frame(500, 600, false);
+  EXPECT_EQ(app.blendAmount, 0.5f);
+}
+
 TEST_F(BlendTabTest, KeysPressedOnAnImageTabDoNotChangeTheMixLater) {
   LoadBothSlots();
   FeedKeyPress('C');  // typed into the path field, say

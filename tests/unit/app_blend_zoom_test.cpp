@@ -147,9 +147,9 @@ TEST_F(BlendZoomTest, SlotsWhoseHandlesAllowNoPerspectiveAreNamed) {
   const std::array<float, 8> inLine = {270, 250, 500, 250, 724, 250, 270, 568};
   const TCase cases[] = {
       {good, good, nullptr},
-      {good, crossed, "No perspective for Image B: its handles do not outline a convex shape"},
-      {inLine, good, "No perspective for Image A: its handles do not outline a convex shape"},
-      {inLine, crossed, "No perspective for Image A and Image B: their handles do not outline a convex shape"},
+      {good, crossed, "No perspective for Image B: its handles form no convex shape"},
+      {inLine, good, "No perspective for Image A: its handles form no convex shape"},
+      {inLine, crossed, "No perspective for Image A and Image B: their handles form no convex shape"},
   };
   driver.Click(kPerspectiveX, kPerspectiveY);
   for (const TCase& c : cases) {

@@ -61,14 +61,23 @@ TEST_F(CornersTest, HitTestReachAndOrder) {
   EXPECT_EQ(CornerUnderMouse(), 0);
 }
 
-TEST_F(CornersTest, HandleFollowsSmallStepsAndIsLeftBehindByAJump) {
+TEST_F(CornersTest, GrabbedHandleFollowsFastMovesUntilTheRelease) {
   driver.Frame(270, 250, true);
-  driver.Frame(280, 260, true);
-  EXPECT_EQ(app.corners[0][0], 280.0f);
-  EXPECT_EQ(app.corners[0][1], 260.0f);
-  driver.Frame(300, 260, true);  // 20 pixels in one frame
-  driver.Frame(305, 260, true);
-  EXPECT_EQ(app.corners[0][0], 280.0f);
+  for (int x = 310; x <= 670; x += 40) driver.Frame(x, 250, true);  // 40 pixels a frame
+  EXPECT_EQ(app.corners[0][0], 670.0f);
+  // Over handle 1, the grabbed handle 0 keeps following; handle 1 stays put.
+  driver.Frame(724, 250, true);
+  driver.Frame(724, 300, true);
+  EXPECT_EQ(app.corners[0][0], 724.0f);
+  EXPECT_EQ(app.corners[0][1], 300.0f);
+  EXPECT_EQ(app.corners[0][2], 724.0f);
+  EXPECT_EQ(app.corners[0][3], 250.0f);
+  // Released: moving on with the button up, or held far from any handle, moves nothing.
+  driver.Frame(600, 400, false);
+  driver.Frame(500, 400, true);
+  driver.Frame(460, 400, true);
+  EXPECT_EQ(app.corners[0][0], 724.0f);
+  EXPECT_EQ(app.corners[0][1], 300.0f);
 }
 
 TEST_F(CornersTest, SweepWithButtonHeldPicksTheCornerUp) {

@@ -1,0 +1,85 @@
+#include "platform/input.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class InputTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetInput(); }
+  void TearDown() override { ResetInput(); }
+};
+
+// A letter's press counts for the plain key query with or without Shift, and for a chord
+// query only with exactly the chord's modifiers; each query takes what it counts.
+TEST_F(InputTest, PressesAreCountedPerModifierChord) {
+  struct Case {
+    int modifiers;
+    int plainHits;
+    int ctrlHits;
+    int ctrlShiftHits;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 0},
+      {kModShift, 1, 0, 0},
+      {kModCtrl, 0, 1, 0},
+      {kModCtrl | kModShift, 0, 0, 1},
+      {kModAlt, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.modifiers);
+    FeedKeyPress('S', c.modifiers);
+    EXPECT_EQ(KeyHit('S'), c.plainHits);
+    EXPECT_EQ(KeyChordHit('S', kModCtrl), c.ctrlHits);
+    EXPECT_EQ(KeyChordHit('S', kModCtrl | kModShift), c.ctrlShiftHits);
+    EXPECT_EQ(KeyHit('S') + KeyChordHit('S', kModCtrl) + KeyChordHit('S', kModCtrl | kModShift), 0);
+    KeyChordHit('S', kModAlt);
+  }
+}
+
+TEST_F(InputTest, AutoRepeatStepsButDoesNotPress) {
+  FeedKeyPress(kKeyLeft, kModShift);
+  FeedKeyPress(kKeyLeft, kModShift, true);
+  FeedKeyPress(kKeyLeft, kModShift, true);
+  EXPECT_EQ(KeyChordSteps(kKeyLeft, kModShift), 3);
+  EXPECT_EQ(KeyChordSteps(kKeyLeft, kModShift), 0);
+
+  FeedKeyPress(kKeyLeft, 0);
+  FeedKeyPress(kKeyLeft, 0, true);
+  EXPECT_EQ(KeyHit(kKeyLeft), 1);
+  EXPECT_EQ(KeyChordSteps(kKeyLeft, 0), 0);
+}
+
+TEST_F(InputTest, HeldKeysUntilReleaseOrFocusChange) {
+  EXPECT_EQ(KeyDown(' '), 0);
+  FeedKeyPress(' ');
+  EXPECT_EQ(KeyDown(' '), 1);
+  FeedKeyPress(' ', 0, true);
+  FeedKeyRelease(' ');
+  EXPECT_EQ(KeyDown(' '), 0);
+
+  FeedKeyPress(' ');
+  FeedFocusChange();
+  EXPECT_EQ(KeyDown(' '), 0);
+  EXPECT_EQ(KeyHit(' '), 0);
+}
+
+TEST_F(InputTest, PressesUnreadForAWholeFrameAreForgotten) {
+  FeedKeyPress('C');
+  EndInputFrame();  // the frame it arrived in
+  EXPECT_EQ(KeyHit('C'), 1);
+
+  FeedKeyPress('C');
+  EndInputFrame();
+  EndInputFrame();
+  EXPECT_EQ(KeyHit('C'), 0);
+
+  // A later press of the same key gets its own whole frame.
+  FeedKeyPress('C');
+  EndInputFrame();
+  FeedKeyPress('C');
+  EndInputFrame();
+  EXPECT_EQ(KeyHit('C'), 2);
+}
+
+}  // namespace
