@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 
+#include "app/export_job.h"
 #include "app/marks.h"
 #include "app/run_frame.h"
 #include "app/session_actions.h"
@@ -44,7 +45,10 @@ void SampleInputAndRunFrame() {
 void RunMainLoop() {
   while (true) {
     if (AppTerminate()) RequestClose();
-    if (app.quitRequested) return;
+    if (app.quitRequested) {
+      CancelExport();
+      return;
+    }
     SampleInputAndRunFrame();
     Flip(-1);
   }

@@ -31,6 +31,8 @@ struct tDrawMark {
 
 constexpr int kSlotCount = 2;
 
+struct TExportJob;
+
 // The last detail rendering of the Blend view and what it was rendered for.
 struct TDetailRendering {
   bool valid = false;
@@ -117,6 +119,8 @@ struct TAppState {
   // Slots whose picture changed outside their own tab (a session, a dropped file, the
   // command line): their canvas grab is made afresh at the start of the next frame.
   std::array<bool, kSlotCount> grabPending{false, false};
+  // The export being written on its own thread, if any.
+  std::shared_ptr<TExportJob> exportJob;
   // The space bar is held on the Blend tab: only the fainter face shows.
   bool peeking = false;
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kImageFilter = "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*";
-
 int FittedWidth() { return app.screenWidth - 20; }
 int FittedHeight() { return app.screenHeight - 180; }
 
@@ -96,9 +94,11 @@ void LoadSlotFromPath(int s, const std::string& path) {
 
 bool LoadSlotPicture(int s, const std::string& path) {
   app.imagePaths[s] = path;
-  // The slot's previous picture lends its storage to the new one: a failed load leaves
-  // the slot empty either way.
-  TLoadedPicture picture = LoadPicture(path, FittedWidth(), FittedHeight(), std::move(app.fullPictures[s]));
+  // The slot's previous picture lends its storage to the new one (a failed load leaves
+  // the slot empty either way), unless an export still reads it.
+  std::shared_ptr<TMipPyramid> recycled = std::move(app.fullPictures[s]);
+  if (recycled.use_count() > 1) recycled.reset();
+  TLoadedPicture picture = LoadPicture(path, FittedWidth(), FittedHeight(), std::move(recycled));
   app.pixmaps[s] = std::move(picture.fitted);
   // Photos are drawn opaque: black in a picture is part of the picture, not a mask.
   app.images[s] = app.pixmaps[s] ? LoadImage(app.pixmaps[s], FILTEREDIMAGE) : nullptr;

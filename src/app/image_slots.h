@@ -3,6 +3,9 @@
 // canvas and grab the canvas on every mouse release; and the load-error dialog.
 #include <string>
 
+// The load dialog's filter: the pictures the program reads, then every file.
+constexpr const char* kImageFilter = "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*";
+
 // The view of image tab `slot` (0 = "Image A", 1 = "Image B").
 void ImageTabView(int slot);
 // Asks for a file, then loads and fits it into the slot; a failure raises loadFailed.

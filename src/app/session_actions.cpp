@@ -11,11 +11,13 @@
 #include "app/corners.h"
 #include "app/detail_view.h"
 #include "app/error_dialog.h"
+#include "app/export_job.h"
 #include "app/image_slots.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
+#include "platform/input.h"
 #include "platform/streams.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +257,15 @@ void RequestClose() {
   } else {
     app.quitRequested = true;
   }
+}
+
+void HandleFileKeys() {
+  // Not while one of these dialogs waits for an answer.
+  if (app.closePrompt || !app.fileError.empty() || ExportRunning()) return;
+  if (KeyChordHit('S', kModCtrl)) SaveSession();
+  if (KeyChordHit('S', kModCtrl | kModShift)) SaveSessionAs();
+  if (KeyChordHit('O', kModCtrl)) OpenSessionWithDialog();
+  if (KeyChordHit('E', kModCtrl)) ExportWithDialog();
 }
 
 void SessionDialogs() {

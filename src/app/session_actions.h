@@ -38,5 +38,7 @@ bool HasUnsavedChanges();
 // The window's close: ends the run at once, unless there are unsaved changes, which
 // are first asked about.
 void RequestClose();
+// Ctrl+S, Ctrl+Shift+S, Ctrl+O and Ctrl+E (export).
+void HandleFileKeys();
 // This unit's dialogs, when due: a file's "Error" and "Save changes?".
 void SessionDialogs();
