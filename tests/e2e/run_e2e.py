@@ -202,9 +202,9 @@ class LinuxSystem:
 class App:
     """The running program, its window and its standard output."""
 
-    def __init__(self, system, binary, workdir):
+    def __init__(self, system, binary, workdir, arguments=()):
         self.stderr_file = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(system.command(binary), cwd=workdir, env=system.environment(),
+        self.proc = subprocess.Popen(system.command(binary) + list(arguments), cwd=workdir, env=system.environment(),
                                      stdout=subprocess.PIPE, stderr=self.stderr_file, text=True,
                                      encoding="utf-8", errors="replace")
         self.lines = []
@@ -574,9 +574,9 @@ class BlendScene:
 # ---------------------------------------------------------------- the scenario
 
 @contextlib.contextmanager
-def running_app(system, binary, workdir, screenshot_dir):
+def running_app(system, binary, workdir, screenshot_dir, arguments=()):
     """The program for one walk; a failure shows its standard error and a screenshot."""
-    app = App(system, binary, workdir)
+    app = App(system, binary, workdir, arguments)
     try:
         yield app
     except E2EFailure:
@@ -867,6 +867,63 @@ def run_sample_scenario(system, binary, sample_tool, workdir, screenshot_dir):
         log("ok: the sample pair lines up")
 
 
+def save_session_with_keys(app, system, path):
+    """Ctrl+S for the first time: the save dialog asks where; path is typed over the
+    proposed name."""
+    app.press_key("ctrl+s")
+    dialog = wait_for(lambda: next(iter(xdotool("search", "--onlyvisible", "--name", "^Save session$",
+                                                 check=False).split()), None), "the save dialog")
+    time.sleep(0.5)  # let the dialog finish laying out before it gets keys
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("key", "--delay", "50", "ctrl+a")
+    enter_text(system.shown_path(path))
+    time.sleep(0.3)
+    xdotool("key", "Return")
+    wait_for(lambda: dialog not in xdotool("search", "--onlyvisible", "--name", "^Save session$",
+                                           check=False).split(), "the save dialog to close")
+
+
+def run_session_scenario(system, binary, workdir, screenshot_dir):
+    """Two pictures from the command line, a mark, Ctrl+S, quit; then the session from
+    the command line shows the same mark on the same blend."""
+    a_path = os.path.join(workdir, "session a.png")
+    b_path = os.path.join(workdir, "session b.png")
+    session = os.path.join(workdir, "board.tessarine")
+    write_png(a_path, 400, 300, quadrant_pixels(400, 300, PICTURE_A))
+    write_png(b_path, 400, 300, quadrant_pixels(400, 300, PICTURE_B))
+    mark = (520, 470)
+    with running_app(system, binary, workdir, screenshot_dir, [a_path, b_path]) as app:
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A"), "start-up view with both pictures")
+        app.click(*TAB_CENTRES["Blend"])
+        app.move(*NEUTRAL)
+        app.wait_for_line("makeblend", 0)
+        app.click(8 + 63 * SWATCH_RED + 29, MARK_ROW_Y)
+        app.click(*mark)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(mark, (255, 0, 0), 2)], "the mark before saving")
+        save_session_with_keys(app, system, session)
+        app.wait_for_line(system.shown_path(session), 1)
+        wait_for(lambda: os.path.exists(session), "the session file")
+        with open(session, encoding="utf-8") as f:
+            saved = json.load(f)
+        if saved["format"] != "tessarine-session" or len(saved["marks"]) != 1:
+            raise E2EFailure(f"unexpected session file: {saved}")
+        # Saved and unchanged since: the close asks nothing.
+        close_with_status_zero(app)
+    with running_app(system, binary, workdir, screenshot_dir, [session]) as app:
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A"), "start-up view of the session")
+        app.click(*TAB_CENTRES["Blend"])
+        app.move(*NEUTRAL)
+        app.wait_for_line("makeblend", 0)
+        expect_pixels(app, [(mark, (255, 0, 0), 2)], "the same mark after reopening the session")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "session-reopened.png"))
+        close_with_status_zero(app)
+    log("ok: a saved session reopens from the command line with its marks")
+
+
 @contextlib.contextmanager
 def x_display():
     """The X display to use: $DISPLAY, or a private Xvfb when none is set."""
@@ -909,6 +966,10 @@ def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), descripti
     try:
         with x_display(), system_context() as system:
             run_scenario(system, os.path.abspath(args.binary), os.path.realpath(workdir), args.screenshots)
+            # The session walk goes through GTK's save dialog.
+            if isinstance(system, LinuxSystem):
+                run_session_scenario(system, os.path.abspath(args.binary), os.path.realpath(workdir),
+                                     args.screenshots)
             if args.sample_board:
                 run_sample_scenario(system, os.path.abspath(args.binary), os.path.abspath(args.sample_board),
                                     os.path.realpath(workdir), args.screenshots)
