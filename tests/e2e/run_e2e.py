@@ -63,6 +63,7 @@ MARK_ROW_Y = 112
 SWATCH_RED, SWATCH_GREEN = 1, 2
 CLEAR_COLUMN, UNDO_COLUMN = 12, 14
 LOAD_ERROR_OK = (512, 431)
+PROMPT_DISCARD = (512, 403)  # the middle of the "Save changes?" dialog's three buttons
 BLEND_ERROR_OK = (512, 403)
 PANEL_PIXEL = (500, 170)      # plain panel between the controls and the canvas
 MODAL_TITLE_PIXEL = (690, 332)
@@ -883,6 +884,16 @@ def save_session_with_keys(app, system, path):
                                            check=False).split(), "the save dialog to close")
 
 
+def drop_file(app, x, y, path):
+    """Drops path on the window at window point (x, y) with a real XDND drag from a helper."""
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xdnd_drop.py")
+    # The helper needs Debian's python3-xlib, which belongs to Debian's python3.
+    result = subprocess.run(["/usr/bin/python3", helper, app.window, str(app.x + x), str(app.y + y), path],
+                            capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise E2EFailure(f"the XDND drop of {path} did not finish: {result.stderr.strip()}")
+
+
 def run_session_scenario(system, binary, workdir, screenshot_dir):
     """Two pictures from the command line, a mark, Ctrl+S, quit; then the session from
     the command line shows the same mark on the same blend."""
@@ -920,8 +931,23 @@ def run_session_scenario(system, binary, workdir, screenshot_dir):
         expect_pixels(app, [(mark, (255, 0, 0), 2)], "the same mark after reopening the session")
         if screenshot_dir:
             app.save_screenshot(os.path.join(screenshot_dir, "session-reopened.png"))
-        close_with_status_zero(app)
-    log("ok: a saved session reopens from the command line with its marks")
+        # Picture B dropped on "Image A" loads there as the load button would.
+        app.click(*TAB_CENTRES["Image A"])
+        app.move(*NEUTRAL)
+        drop_file(app, 500, 400, b_path)
+        app.wait_for_line(system.shown_path(b_path), 1)
+        expect_pixels(app, [((100, 220), PICTURE_B[0], 3), (TOAST_PIXEL, TOAST, 1)], "picture B dropped on Image A")
+        # That is a change since the session was opened: closing asks first.
+        app.close()
+        expect_pixels(app, [(MODAL_TITLE_PIXEL, MODAL_TITLE, 2)], "\"Save changes?\"")
+        app.click(*PROMPT_DISCARD)
+        status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
+        if status != 0:
+            raise E2EFailure(f"exit status {status} after \"Discard\"")
+        with open(session, encoding="utf-8") as f:
+            if json.load(f) != saved:
+                raise E2EFailure("\"Discard\" changed the session file")
+    log("ok: a saved session reopens from the command line with its marks; a dropped picture loads")
 
 
 @contextlib.contextmanager
