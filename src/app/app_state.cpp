@@ -1,7 +1,9 @@
 #include "app/app_state.h"
 
+#include "app/export_job.h"
 #include "app/marks.h"
 #include "app/run_frame.h"
+#include "app/session_actions.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -41,7 +43,12 @@ void SampleInputAndRunFrame() {
 }
 
 void RunMainLoop() {
-  while (!AppTerminate()) {
+  while (true) {
+    if (AppTerminate()) RequestClose();
+    if (app.quitRequested) {
+      CancelExport();
+      return;
+    }
     SampleInputAndRunFrame();
     Flip(-1);
   }

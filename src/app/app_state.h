@@ -31,6 +31,8 @@ struct tDrawMark {
 
 constexpr int kSlotCount = 2;
 
+struct TExportJob;
+
 // The last detail rendering of the Blend view and what it was rendered for.
 struct TDetailRendering {
   bool valid = false;
@@ -104,6 +106,21 @@ struct TAppState {
   bool panning = false;
   int panLastX = 0;
   int panLastY = 0;
+
+  // Work that lasts: the session file this run last saved or opened ("" when none) and
+  // the session as it stood then, which tells whether there are unsaved changes; the
+  // lines of an "Error" dialog about a file (none when empty); whether the window's
+  // close is waiting for an answer to "Save changes?", and whether the run is to end.
+  std::string sessionPath;
+  std::string savedSessionText;
+  std::vector<std::string> fileError;
+  int closePrompt = 0;
+  bool quitRequested = false;
+  // Slots whose picture changed outside their own tab (a session, a dropped file, the
+  // command line): their canvas grab is made afresh at the start of the next frame.
+  std::array<bool, kSlotCount> grabPending{false, false};
+  // The export being written on its own thread, if any.
+  std::shared_ptr<TExportJob> exportJob;
   // The space bar is held on the Blend tab: only the fainter face shows.
   bool peeking = false;
 
@@ -137,7 +154,8 @@ void StartApplication();
 // Creates the state record and the mark brush on whatever backend is current
 // (StartApplication does this after opening the window; tests call it directly).
 void InitApplicationState();
-// The frame loop; returns when the user closes the window.
+// The frame loop; returns when the user closes the window (and, with unsaved work in a
+// session, has answered "Save changes?").
 void RunMainLoop();
 // One pass of the loop without the pacing: Cls, sample the input, RunFrame.
 void SampleInputAndRunFrame();

@@ -4,8 +4,10 @@
 #include "app/blend.h"
 #include "app/detail_view.h"
 #include "app/error_dialog.h"
+#include "app/export_job.h"
 #include "app/keys_help.h"
 #include "app/marks.h"
+#include "app/session_actions.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -26,6 +28,34 @@ constexpr int kZoomOutKey = '-';
 constexpr int kZoomResetKey = '0';
 // Held, it shows only the face the mix shows least.
 constexpr int kPeekKey = ' ';
+
+enum class TFileCommand { None, Open, Save, Export };
+
+// The session and export buttons, in the free space left of the mix slider (which starts
+// at x 514): on the columns of the mark tools row below, the sixth to the eighth, in the
+// mix row's line. What they ask for is done at the end of the frame, once the view is
+// drawn, since opening a session replaces what the view shows.
+TFileCommand FileButtons() {
+  TFileCommand command = TFileCommand::None;
+  GuiPanelSave();
+  GuiRowBegin(16);
+  for (int column = 0; column < 5; ++column) GuiSpacer(0);
+  if (GuiButton("Open", 0, 1)) command = TFileCommand::Open;
+  if (GuiButton("Save", 0, 1)) command = TFileCommand::Save;
+  if (GuiButton("Export", 0, 1)) command = TFileCommand::Export;
+  GuiRowEnd();
+  GuiPanelRestore();
+  return command;
+}
+
+void RunFileCommand(TFileCommand command) {
+  switch (command) {
+    case TFileCommand::Open: OpenSessionWithDialog(); break;
+    case TFileCommand::Save: SaveSession(); break;
+    case TFileCommand::Export: ExportWithDialog(); break;
+    case TFileCommand::None: break;
+  }
+}
 
 void MixRow() {
   GuiRowBegin(2);
@@ -116,6 +146,7 @@ void BlendTabView(int tabAtFrameStart) {
     }
   }
   app.peeking = keysForView && KeyDown(kPeekKey);
+  const TFileCommand fileCommand = FileButtons();
   MixRow();
   GuiSpacer(20);
   MarkToolsRow();
@@ -124,4 +155,5 @@ void BlendTabView(int tabAtFrameStart) {
   ViewOptionsRow();
   UpdateDetailView();
   DrawBlend();
+  RunFileCommand(fileCommand);
 }

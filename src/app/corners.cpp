@@ -13,17 +13,18 @@ namespace {
 
 constexpr float kHandleReach = 15.0f;
 
-void ApplyDefaultCorners() {
+}  // namespace
+
+void EnsureDefaultCorners() {
+  if (app.cornersInitialised) return;
   const float right = static_cast<float>(app.screenWidth - 300);
   const float bottom = static_cast<float>(app.screenHeight - 200);
   for (auto& slot : app.corners) slot = {270.0f, 250.0f, right, 250.0f, right, bottom, 270.0f, bottom};
   app.cornersInitialised = true;
 }
 
-}  // namespace
-
 void DrawCorners() {
-  if (!app.cornersInitialised) ApplyDefaultCorners();
+  EnsureDefaultCorners();
   auto& c = app.corners[app.activeTab];
   const std::vector<float> polygon(c.begin(), c.end());
 
@@ -106,8 +107,9 @@ std::array<float, 2> BilinearPoint(float u, float v, float x0, float y0, float x
   return {x, y};
 }
 
-std::array<int, 2> OrientationHandle() {
-  const int s = app.activeTab;
+std::array<int, 2> OrientationHandle() { return OrientationHandleOf(app.activeTab); }
+
+std::array<int, 2> OrientationHandleOf(int s) {
   const TImage& picture = *app.images[s];
   const bool turned = app.rotationIndex[s] == 1;
   const int hx = app.flipX[s] == 1 ? picture.width : 0;

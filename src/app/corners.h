@@ -8,6 +8,8 @@
 // Draws the active slot's quadrilateral, handles and labels, then moves the handle
 // grabbed by the held mouse. Gives both slots their default corners on first use.
 void DrawCorners();
+// Gives both slots their default corners unless they have had positions already.
+void EnsureDefaultCorners();
 // The arrow keys move the active slot's handle last dragged or clicked by one canvas
 // pixel, by a quarter of one with Shift held.
 void NudgeSelectedCorner();
@@ -26,3 +28,5 @@ std::array<float, 2> BilinearPoint(float u, float v, float x0, float y0, float x
 // The drawing handle that places the active slot's picture, flipped and turned as
 // chosen, exactly over the canvas. The slot must hold a picture.
 std::array<int, 2> OrientationHandle();
+// The same for slot s.
+std::array<int, 2> OrientationHandleOf(int s);

@@ -272,14 +272,18 @@ void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPictu
   });
 }
 
-TPlaneMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
+TPlaneMapping SlotRectangleToPicture(int s, bool& perspectiveUsed) {
   const int width = CanvasWidth(), height = CanvasHeight();
   TPlaneMapping rectangleToCanvas = BilinearMapping(app.corners[s], width, height);
   perspectiveUsed = app.perspective != 0 && PerspectiveMapping(app.corners[s], width, height, rectangleToCanvas);
+  return rectangleToCanvas.Then(SlotCanvasToPicture(s));
+}
+
+TPlaneMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
   // Screen pixel x shows rectangle position topLeft + (x + 1/2) / zoom - 1/2.
   const TBlendView& view = app.blendView;
   const double scale = 1 / view.Zoom();
-  return rectangleToCanvas.Then(SlotCanvasToPicture(s))
+  return SlotRectangleToPicture(s, perspectiveUsed)
       .AfterScaling(scale, view.topLeft.x + 0.5 * scale - 0.5, scale, view.topLeft.y + 0.5 * scale - 0.5);
 }
 

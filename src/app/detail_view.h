@@ -24,6 +24,10 @@ void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPictu
 TOrientation SlotOrientation(int s);
 TAffine2 SlotCanvasToPicture(int s);
 
+// Rectangle-frame position to full-resolution picture position for slot s: the slot's
+// corner mapping (perspective when asked for and the handles allow it), then its
+// orientation and fit. `perspectiveUsed` tells which mapping.
+TPlaneMapping SlotRectangleToPicture(int s, bool& perspectiveUsed);
 // Screen pixel of the Blend view to full-resolution picture position for slot s: the view's
 // zoom and pan, then the slot's corner mapping (perspective when asked for and the handles
 // allow it), then the slot's orientation and fit. `perspectiveUsed` tells which mapping.

@@ -8,6 +8,7 @@
 #include "app/error_dialog.h"
 #include "app/handle_loupe.h"
 #include "app/keys_help.h"
+#include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
@@ -15,8 +16,6 @@
 #include "platform/streams.h"
 
 namespace {
-
-constexpr const char* kImageFilter = "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*";
 
 int FittedWidth() { return app.screenWidth - 20; }
 int FittedHeight() { return app.screenHeight - 180; }
@@ -29,9 +28,10 @@ size_t TrimmedLength(const std::string& text) {
   return first < last ? static_cast<size_t>(last - first) : 0;
 }
 
+// The slot's picture over the canvas, flipped and turned as chosen.
 void DrawSlotPicture(int s) {
   const TImage& picture = *app.images[s];
-  const auto [hx, hy] = OrientationHandle();
+  const auto [hx, hy] = OrientationHandleOf(s);
   const bool turned = app.rotationIndex[s] == 1;
   const float w = static_cast<float>(turned ? CanvasHeight() : CanvasWidth());
   const float h = static_cast<float>(turned ? CanvasWidth() : CanvasHeight());
@@ -42,12 +42,11 @@ void DrawSlotPicture(int s) {
   SetColor(255, 255, 255);
   DrawSubImageRect(app.images[s], kCanvasX, kCanvasY, w, h, 0, 0, static_cast<float>(picture.width),
                    static_cast<float>(picture.height), static_cast<float>(hx), static_cast<float>(hy));
-  if (app.mouseDown == 0 && app.prevMouseDown == 1) {
-    app.canvasGrabs[s] = GrabPixmap(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
-  }
   SetRotation(0);
   SetScale(1, 1);
 }
+
+void GrabCanvas(int s) { app.canvasGrabs[s] = GrabPixmap(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight()); }
 
 }  // namespace
 
@@ -55,6 +54,10 @@ void ImageTabView(int s) {
   GuiSpacer(12);
   GuiRowBegin(6);
   if (GuiButton("Load Image " + app.slotLetters[s], 0, 1)) LoadSlotImage(s);
+  // The session's buttons in the last two of the row's free columns.
+  for (int column = 1; column < 4; ++column) GuiSpacer(0);
+  if (GuiButton("Open", 0, 1)) OpenSessionWithDialog();
+  if (GuiButton("Save", 0, 1)) SaveSession();
   GuiRowEnd();
   GuiTextInput("loadfile", app.imagePaths[s], 256, nullptr, 1);
   if (app.images[s]) {
@@ -65,6 +68,7 @@ void ImageTabView(int s) {
     GuiDropdown("Rotate" + std::to_string(s), app.rotationOptions, app.rotationIndex[s], nullptr, 1);
     GuiRowEnd();
     DrawSlotPicture(s);
+    if (app.mouseDown == 0 && app.prevMouseDown == 1) GrabCanvas(s);
   }
   DrawCorners();
   if (ViewKeysActive()) NudgeSelectedCorner();
@@ -76,23 +80,51 @@ void ImageTabView(int s) {
 void LoadSlotImage(int s) {
   const std::string path = RequestFile("aa", kImageFilter, false, CurrentDir() + "/");
   WriteStdoutLine(path);
+  LoadSlotFromPath(s, path);
+}
+
+void LoadSlotFromPath(int s, const std::string& path) {
   if (TrimmedLength(path) <= 3) return;
+  if (!LoadSlotPicture(s, path)) {
+    app.loadFailed = 1;
+    return;
+  }
+  GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
+}
+
+bool LoadSlotPicture(int s, const std::string& path) {
   app.imagePaths[s] = path;
-  // The slot's previous picture lends its storage to the new one: a failed load leaves
-  // the slot empty either way.
-  TLoadedPicture picture = LoadPicture(path, FittedWidth(), FittedHeight(), std::move(app.fullPictures[s]));
+  // The slot's previous picture lends its storage to the new one (a failed load leaves
+  // the slot empty either way), unless an export still reads it.
+  std::shared_ptr<TMipPyramid> recycled = std::move(app.fullPictures[s]);
+  if (recycled.use_count() > 1) recycled.reset();
+  TLoadedPicture picture = LoadPicture(path, FittedWidth(), FittedHeight(), std::move(recycled));
   app.pixmaps[s] = std::move(picture.fitted);
   // Photos are drawn opaque: black in a picture is part of the picture, not a mask.
   app.images[s] = app.pixmaps[s] ? LoadImage(app.pixmaps[s], FILTEREDIMAGE) : nullptr;
   if (!app.images[s]) {
     app.pixmaps[s].reset();
     app.fullPictures[s].reset();
-    app.loadFailed = 1;
-    return;
+    return false;
   }
   app.fullPictures[s] = std::move(picture.full);
   app.loupe.slot = -1;
-  GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
+  return true;
+}
+
+void RefreshPendingGrabs() {
+  bool drew = false;
+  for (int s = 0; s < kSlotCount; ++s) {
+    if (!app.grabPending[s]) continue;
+    app.grabPending[s] = false;
+    if (!app.images[s]) continue;
+    // Alone on a cleared buffer, exactly as its tab draws it before the handles.
+    Cls();
+    DrawSlotPicture(s);
+    GrabCanvas(s);
+    drew = true;
+  }
+  if (drew) Cls();
 }
 
 void LoadErrorModal() {

@@ -1,10 +1,22 @@
 #pragma once
 // The two image tabs: load a picture into a slot, mirror and turn it, draw it into the
 // canvas and grab the canvas on every mouse release; and the load-error dialog.
+#include <string>
+
+// The load dialog's filter: the pictures the program reads, then every file.
+constexpr const char* kImageFilter = "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*";
 
 // The view of image tab `slot` (0 = "Image A", 1 = "Image B").
 void ImageTabView(int slot);
 // Asks for a file, then loads and fits it into the slot; a failure raises loadFailed.
 void LoadSlotImage(int slot);
+// What the load button does once its dialog has answered with `path` (a path of three
+// characters or less is ignored): a failure raises loadFailed, success shows "Loaded".
+void LoadSlotFromPath(int slot, const std::string& path);
+// Loads and fits `path` into the slot without any message; false leaves the slot empty.
+bool LoadSlotPicture(int slot, const std::string& path);
+// Grabs the canvas afresh for every slot in grabPending, each drawn alone on a cleared
+// back buffer, which is cleared again afterwards; called before a frame draws anything.
+void RefreshPendingGrabs();
 // The "Error" dialog shown while loadFailed is set.
 void LoadErrorModal();

@@ -1,13 +1,31 @@
-// Entry point: starts the platform and the application, then runs the frame loop until
-// the window is closed. A RuntimeError that nothing else caught ends the run here.
+// Entry point: answers --help and --version, or starts the platform and the application,
+// loads what the command line names, and runs the frame loop until the window is
+// closed. A RuntimeError that nothing else caught ends the run here.
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/run_frame.h"
+#include "platform/program_arguments.h"
 #include "platform/runtime_error.h"
 #include "platform/streams.h"
 
-int main() {
+int main(int argc, char** argv) {
   try {
+    const TCommandLine commandLine = ParseCommandLine(ProgramArguments(argc, argv));
+    switch (commandLine.action) {
+      case TCommandLine::TAction::Help:
+        WriteStdoutLine(HelpText());
+        return 0;
+      case TCommandLine::TAction::Version:
+        WriteStdoutLine(VersionText());
+        return 0;
+      case TCommandLine::TAction::Misuse:
+        WriteStderrLine("tessarine: " + commandLine.misuse + "\n" + HelpText());
+        return 2;
+      case TCommandLine::TAction::Run:
+        break;
+    }
     StartApplication();
+    ApplyCommandLine(commandLine);
     RunMainLoop();
     return 0;
   } catch (const RuntimeError& error) {

@@ -15,6 +15,11 @@ TFileDialogHook& DialogHook() {
   return hook;
 }
 
+TSaveDialogHook& SaveHook() {
+  static TSaveDialogHook hook;
+  return hook;
+}
+
 }  // namespace
 
 std::string RequestFile(const std::string& title, const std::string& filter, bool save,
@@ -24,6 +29,14 @@ std::string RequestFile(const std::string& title, const std::string& filter, boo
 }
 
 void SetFileDialogHook(TFileDialogHook hook) { DialogHook() = std::move(hook); }
+
+TSaveChoice RequestSaveFile(const std::string& title, const std::string& filter, const std::string& initialPath,
+                            const std::string& option) {
+  if (const TSaveDialogHook& hook = SaveHook()) return hook(title, filter, initialPath, option);
+  return RunSystemSaveDialog(title, filter, initialPath, option);
+}
+
+void SetSaveDialogHook(TSaveDialogHook hook) { SaveHook() = std::move(hook); }
 
 std::string CurrentDir() {
   std::error_code error;

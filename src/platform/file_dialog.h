@@ -15,5 +15,18 @@ using TFileDialogHook = std::function<std::string(const std::string& title, cons
                                                   bool save, const std::string& initialPath)>;
 void SetFileDialogHook(TFileDialogHook hook);
 
+// The save dialog as the program's own commands use it: proposes the file name of
+// initialPath in its folder and confirms before replacing an existing file. When
+// `option` is not empty, the dialog also shows a checkbox with that caption, unticked.
+struct TSaveChoice {
+  std::string path;  // "" when the user cancels
+  bool optionTicked = false;
+};
+TSaveChoice RequestSaveFile(const std::string& title, const std::string& filter, const std::string& initialPath,
+                            const std::string& option);
+using TSaveDialogHook = std::function<TSaveChoice(const std::string& title, const std::string& filter,
+                                                  const std::string& initialPath, const std::string& option)>;
+void SetSaveDialogHook(TSaveDialogHook hook);
+
 // The process's working directory.
 std::string CurrentDir();

@@ -3,6 +3,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 namespace {
@@ -22,6 +23,7 @@ struct TInputState {
   std::map<std::pair<int, int>, TKeyCounts> keyHits;
   std::set<int> keysDown;
   std::deque<int> typed;
+  std::deque<std::string> dropped;
 };
 
 TInputState input;
@@ -119,5 +121,15 @@ void FeedFocusChange() {
   input.keyHits.clear();
   input.keysDown.clear();
 }
+std::string NextDroppedFile() {
+  Pump();
+  if (input.dropped.empty()) return "";
+  std::string path = std::move(input.dropped.front());
+  input.dropped.pop_front();
+  return path;
+}
+
+void FeedDroppedFile(const std::string& path) { input.dropped.push_back(path); }
+
 void ResetInput() { input = TInputState{}; }
 void SetInputPump(std::function<void()> newPump) { pump = std::move(newPump); }

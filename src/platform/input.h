@@ -3,6 +3,7 @@
 // module from its events; tests feed it directly through the Feed* functions.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 // Mouse position in window client pixels.
 float VirtualMouseX();
@@ -40,6 +41,9 @@ int KeyDown(int keyCode);
 // The next typed character code (backspace is 8), or 0 when none is waiting.
 int NextTypedChar();
 
+// The next file dropped on the window (its UTF-8 path), or "" when none is waiting.
+std::string NextDroppedFile();
+
 // Called once at the end of every frame: forgets key presses that have waited a whole
 // frame unread.
 void EndInputFrame();
@@ -51,6 +55,7 @@ void FeedMouseWheel(int steps);
 void FeedKeyPress(int keyCode, int modifiers = 0, bool autoRepeat = false);
 void FeedKeyRelease(int keyCode);
 void FeedTypedChar(int code);
+void FeedDroppedFile(const std::string& path);
 // Focus moved to or from the window: pending key hits are forgotten and no key counts
 // as held any more (its release goes to whichever window has the focus).
 void FeedFocusChange();

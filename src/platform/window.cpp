@@ -135,6 +135,11 @@ void HandleEvent(const SDL_Event& event) {
       if (code != 0) FeedKeyRelease(code);
       break;
     }
+    case SDL_DROPFILE:
+      // SDL hands over the path (UTF-8 on every system) for us to free.
+      FeedDroppedFile(event.drop.file);
+      SDL_free(event.drop.file);
+      break;
     case SDL_TEXTINPUT:
       FeedTypedText(event.text.text);
       break;

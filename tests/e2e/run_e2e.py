@@ -63,6 +63,7 @@ MARK_ROW_Y = 112
 SWATCH_RED, SWATCH_GREEN = 1, 2
 CLEAR_COLUMN, UNDO_COLUMN = 12, 14
 LOAD_ERROR_OK = (512, 431)
+PROMPT_DISCARD = (512, 403)  # the middle of the "Save changes?" dialog's three buttons
 BLEND_ERROR_OK = (512, 403)
 PANEL_PIXEL = (500, 170)      # plain panel between the controls and the canvas
 MODAL_TITLE_PIXEL = (690, 332)
@@ -203,9 +204,9 @@ class LinuxSystem:
 class App:
     """The running program, its window and its standard output."""
 
-    def __init__(self, system, binary, workdir):
+    def __init__(self, system, binary, workdir, arguments=()):
         self.stderr_file = tempfile.TemporaryFile()
-        self.proc = subprocess.Popen(system.command(binary), cwd=workdir, env=system.environment(),
+        self.proc = subprocess.Popen(system.command(binary) + list(arguments), cwd=workdir, env=system.environment(),
                                      stdout=subprocess.PIPE, stderr=self.stderr_file, text=True,
                                      encoding="utf-8", errors="replace")
         self.lines = []
@@ -575,9 +576,9 @@ class BlendScene:
 # ---------------------------------------------------------------- the scenario
 
 @contextlib.contextmanager
-def running_app(system, binary, workdir, screenshot_dir):
+def running_app(system, binary, workdir, screenshot_dir, arguments=()):
     """The program for one walk; a failure shows its standard error and a screenshot."""
-    app = App(system, binary, workdir)
+    app = App(system, binary, workdir, arguments)
     try:
         yield app
     except E2EFailure:
@@ -876,6 +877,88 @@ def run_sample_scenario(system, binary, sample_tool, workdir, screenshot_dir):
         log("ok: the sample pair lines up")
 
 
+def save_session_with_keys(app, system, path):
+    """Ctrl+S for the first time: the save dialog asks where; path is typed over the
+    proposed name."""
+    app.press_key("ctrl+s")
+    dialog = wait_for(lambda: next(iter(xdotool("search", "--onlyvisible", "--name", "^Save session$",
+                                                 check=False).split()), None), "the save dialog")
+    time.sleep(0.5)  # let the dialog finish laying out before it gets keys
+    xdotool("windowfocus", "--sync", dialog)
+    xdotool("key", "--delay", "50", "ctrl+a")
+    enter_text(system.shown_path(path))
+    time.sleep(0.3)
+    xdotool("key", "Return")
+    wait_for(lambda: dialog not in xdotool("search", "--onlyvisible", "--name", "^Save session$",
+                                           check=False).split(), "the save dialog to close")
+
+
+def drop_file(app, x, y, path):
+    """Drops path on the window at window point (x, y) with a real XDND drag from a helper."""
+    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xdnd_drop.py")
+    # The helper needs Debian's python3-xlib, which belongs to Debian's python3.
+    result = subprocess.run(["/usr/bin/python3", helper, app.window, str(app.x + x), str(app.y + y), path],
+                            capture_output=True, text=True, timeout=30)
+    if result.returncode != 0:
+        raise E2EFailure(f"the XDND drop of {path} did not finish: {result.stderr.strip()}")
+
+
+def run_session_scenario(system, binary, workdir, screenshot_dir):
+    """Two pictures from the command line, a mark, Ctrl+S, quit; then the session from
+    the command line shows the same mark on the same blend."""
+    a_path = os.path.join(workdir, "session a.png")
+    b_path = os.path.join(workdir, "session b.png")
+    session = os.path.join(workdir, "board.tessarine")
+    write_png(a_path, 400, 300, quadrant_pixels(400, 300, PICTURE_A))
+    write_png(b_path, 400, 300, quadrant_pixels(400, 300, PICTURE_B))
+    mark = (520, 470)
+    with running_app(system, binary, workdir, screenshot_dir, [a_path, b_path]) as app:
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A"), "start-up view with both pictures")
+        app.click(*TAB_CENTRES["Blend"])
+        app.move(*NEUTRAL)
+        app.wait_for_line("makeblend", 0)
+        app.click(8 + 63 * SWATCH_RED + 29, MARK_ROW_Y)
+        app.click(*mark)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(mark, (255, 0, 0), 2)], "the mark before saving")
+        save_session_with_keys(app, system, session)
+        app.wait_for_line(system.shown_path(session), 1)
+        wait_for(lambda: os.path.exists(session), "the session file")
+        with open(session, encoding="utf-8") as f:
+            saved = json.load(f)
+        if saved["format"] != "tessarine-session" or len(saved["marks"]) != 1:
+            raise E2EFailure(f"unexpected session file: {saved}")
+        # Saved and unchanged since: the close asks nothing.
+        close_with_status_zero(app)
+    with running_app(system, binary, workdir, screenshot_dir, [session]) as app:
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A"), "start-up view of the session")
+        app.click(*TAB_CENTRES["Blend"])
+        app.move(*NEUTRAL)
+        app.wait_for_line("makeblend", 0)
+        expect_pixels(app, [(mark, (255, 0, 0), 2)], "the same mark after reopening the session")
+        if screenshot_dir:
+            app.save_screenshot(os.path.join(screenshot_dir, "session-reopened.png"))
+        # Picture B dropped on "Image A" loads there as the load button would.
+        app.click(*TAB_CENTRES["Image A"])
+        app.move(*NEUTRAL)
+        drop_file(app, 500, 400, b_path)
+        app.wait_for_line(system.shown_path(b_path), 1)
+        expect_pixels(app, [((100, 220), PICTURE_B[0], 3), (TOAST_PIXEL, TOAST, 1)], "picture B dropped on Image A")
+        # That is a change since the session was opened: closing asks first.
+        app.close()
+        expect_pixels(app, [(MODAL_TITLE_PIXEL, MODAL_TITLE, 2)], "\"Save changes?\"")
+        app.click(*PROMPT_DISCARD)
+        status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
+        if status != 0:
+            raise E2EFailure(f"exit status {status} after \"Discard\"")
+        with open(session, encoding="utf-8") as f:
+            if json.load(f) != saved:
+                raise E2EFailure("\"Discard\" changed the session file")
+    log("ok: a saved session reopens from the command line with its marks; a dropped picture loads")
+
+
 @contextlib.contextmanager
 def x_display():
     """The X display to use: $DISPLAY, or a private Xvfb when none is set."""
@@ -918,6 +1001,10 @@ def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), descripti
     try:
         with x_display(), system_context() as system:
             run_scenario(system, os.path.abspath(args.binary), os.path.realpath(workdir), args.screenshots)
+            # The session walk goes through GTK's save dialog.
+            if isinstance(system, LinuxSystem):
+                run_session_scenario(system, os.path.abspath(args.binary), os.path.realpath(workdir),
+                                     args.screenshots)
             if args.sample_board:
                 run_sample_scenario(system, os.path.abspath(args.binary), os.path.abspath(args.sample_board),
                                     os.path.realpath(workdir), args.screenshots)

@@ -24,11 +24,22 @@ TAppDriver::TAppDriver(TDrawBackend* backend) {
     dialogAnswers.pop_front();
     return answer;
   });
+  SetSaveDialogHook([this](const std::string&, const std::string&, const std::string& initialPath,
+                           const std::string& option) {
+    ++saveDialogCalls;
+    lastSaveInitialPath = initialPath;
+    lastSaveOption = option;
+    if (saveAnswers.empty()) return TSaveChoice{};
+    TSaveChoice answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  });
   InitApplicationState();
 }
 
 TAppDriver::~TAppDriver() {
   SetFileDialogHook(nullptr);
+  SetSaveDialogHook(nullptr);
   SetClockSource(nullptr);
   ResetInput();
 }

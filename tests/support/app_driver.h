@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "platform/draw.h"
+#include "platform/file_dialog.h"
 
 class TAppDriver {
  public:
@@ -25,6 +26,10 @@ class TAppDriver {
   void Drag(int x0, int y0, int x1, int y1, int step = 10);
   // Answers the next file dialog with `path` ("" = cancelled).
   void QueueDialogAnswer(const std::string& path) { dialogAnswers.push_back(path); }
+  // Answers the next save dialog ("" = cancelled), ticking its checkbox or not.
+  void QueueSaveAnswer(const std::string& path, bool optionTicked = false) {
+    saveAnswers.push_back({path, optionTicked});
+  }
   // Clicks "Load Image X" on the current image tab with `path` queued.
   void LoadIntoCurrentSlot(const std::string& path);
   void SelectTab(int tab);
@@ -34,6 +39,10 @@ class TAppDriver {
   int dialogCalls = 0;
   std::string lastDialogTitle;
   std::string lastDialogFilter;
+  std::deque<TSaveChoice> saveAnswers;
+  int saveDialogCalls = 0;
+  std::string lastSaveInitialPath;
+  std::string lastSaveOption;
 };
 
 // Tab and control positions of the default layout.

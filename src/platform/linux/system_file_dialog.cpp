@@ -47,11 +47,10 @@ void FlushPendingEvents() {
   while (gtk_events_pending()) gtk_main_iteration();
 }
 
-}  // namespace
-
-std::string RunSystemFileDialog(const std::string& title, const std::string& filter, bool save,
-                                const std::string& initialPath) {
-  if (!GtkReady()) return "";
+// A chooser with the program's filters, starting where initialPath says; replacing an
+// existing file is confirmed first.
+GtkWidget* NewChooser(const std::string& title, const std::string& filter, bool save,
+                      const std::string& initialPath) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title.c_str(), nullptr, save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN, "_Cancel",
       GTK_RESPONSE_CANCEL, save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
@@ -60,16 +59,49 @@ std::string RunSystemFileDialog(const std::string& title, const std::string& fil
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   AddFilters(chooser, filter);
   SetStartLocation(chooser, save, initialPath);
+  return dialog;
+}
 
+// Runs the dialog; the chosen path, or "" when cancelled.
+std::string RunChooser(GtkWidget* dialog) {
   std::string chosen;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
-    if (gchar* file = gtk_file_chooser_get_filename(chooser)) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {
       chosen = file;
       g_free(file);
     }
   }
-  gtk_widget_destroy(dialog);
-  FlushPendingEvents();
   return chosen;
 }
 
+void CloseChooser(GtkWidget* dialog) {
+  gtk_widget_destroy(dialog);
+  FlushPendingEvents();
+}
+
+}  // namespace
+
+std::string RunSystemFileDialog(const std::string& title, const std::string& filter, bool save,
+                                const std::string& initialPath) {
+  if (!GtkReady()) return "";
+  GtkWidget* dialog = NewChooser(title, filter, save, initialPath);
+  const std::string chosen = RunChooser(dialog);
+  CloseChooser(dialog);
+  return chosen;
+}
+
+TSaveChoice RunSystemSaveDialog(const std::string& title, const std::string& filter, const std::string& initialPath,
+                                const std::string& option) {
+  if (!GtkReady()) return {};
+  GtkWidget* dialog = NewChooser(title, filter, true, initialPath);
+  GtkWidget* check = nullptr;
+  if (!option.empty()) {
+    check = gtk_check_button_new_with_label(option.c_str());
+    gtk_file_chooser_set_extra_widget(GTK_FILE_CHOOSER(dialog), check);  // the dialog owns it
+  }
+  TSaveChoice choice;
+  choice.path = RunChooser(dialog);
+  choice.optionTicked = check && gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(check));
+  CloseChooser(dialog);
+  return choice;
+}

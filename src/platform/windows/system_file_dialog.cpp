@@ -107,16 +107,16 @@ std::string ChosenPath(IFileDialog& dialog) {
   return Utf8FromWide(path);
 }
 
-}  // namespace
-
-std::string RunSystemFileDialog(const std::string& title, const std::string& filter, bool save,
-                                const std::string& initialPath) {
-  if (!ComReady()) return "";
+// A dialog with the program's filters, starting where initialPath says; none when the
+// system cannot make one.
+TComPtr<IFileDialog> NewDialog(const std::string& title, bool save, const TFileTypes& fileTypes,
+                               const std::string& initialPath) {
+  if (!ComReady()) return nullptr;
   IFileDialog* created = nullptr;
   const HRESULT result =
       save ? CoCreateInstance(CLSID_FileSaveDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&created))
            : CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&created));
-  if (FAILED(result)) return "";
+  if (FAILED(result)) return nullptr;
   TComPtr<IFileDialog> dialog(created);
 
   FILEOPENDIALOGOPTIONS options = 0;
@@ -126,11 +126,51 @@ std::string RunSystemFileDialog(const std::string& title, const std::string& fil
   options |= save ? FOS_OVERWRITEPROMPT : FOS_FILEMUSTEXIST;
   dialog->SetOptions(options);
   dialog->SetTitle(WideFromUtf8(title).c_str());
-  const TFileTypes fileTypes(filter);
   fileTypes.ApplyTo(*dialog);
   SetStartLocation(*dialog, initialPath);
+  return dialog;
+}
 
-  // Cancelling returns HRESULT_FROM_WIN32(ERROR_CANCELLED): no path.
-  if (FAILED(dialog->Show(OwnerWindow()))) return "";
-  return ChosenPath(*dialog);
+// Shows the dialog; the chosen path, or "" when cancelled (HRESULT_FROM_WIN32(ERROR_CANCELLED)).
+std::string ShowDialog(IFileDialog& dialog) {
+  if (FAILED(dialog.Show(OwnerWindow()))) return "";
+  return ChosenPath(dialog);
+}
+
+// A name typed without an extension gets the first group's, as Windows programs do.
+void SetDefaultExtension(IFileDialog& dialog, const std::string& filter) {
+  const std::vector<TFileFilterGroup> groups = ParseFileFilter(filter);
+  if (groups.empty() || groups.front().extensions.empty() || groups.front().extensions.front() == "*") return;
+  dialog.SetDefaultExtension(WideFromUtf8(groups.front().extensions.front()).c_str());
+}
+
+constexpr DWORD kOptionCheckId = 1;
+
+}  // namespace
+
+std::string RunSystemFileDialog(const std::string& title, const std::string& filter, bool save,
+                                const std::string& initialPath) {
+  const TFileTypes fileTypes(filter);
+  const TComPtr<IFileDialog> dialog = NewDialog(title, save, fileTypes, initialPath);
+  return dialog ? ShowDialog(*dialog) : "";
+}
+
+TSaveChoice RunSystemSaveDialog(const std::string& title, const std::string& filter, const std::string& initialPath,
+                                const std::string& option) {
+  const TFileTypes fileTypes(filter);
+  const TComPtr<IFileDialog> dialog = NewDialog(title, true, fileTypes, initialPath);
+  if (!dialog) return {};
+  SetDefaultExtension(*dialog, filter);
+  IFileDialogCustomize* customize = nullptr;
+  if (!option.empty() && SUCCEEDED(dialog->QueryInterface(IID_PPV_ARGS(&customize)))) {
+    customize->AddCheckButton(kOptionCheckId, WideFromUtf8(option).c_str(), FALSE);
+  }
+  const TComPtr<IFileDialogCustomize> heldCustomize(customize);
+  TSaveChoice choice;
+  choice.path = ShowDialog(*dialog);
+  BOOL ticked = FALSE;
+  if (customize && SUCCEEDED(customize->GetCheckButtonState(kOptionCheckId, &ticked))) {
+    choice.optionTicked = ticked != FALSE;
+  }
+  return choice;
 }

@@ -1,0 +1,91 @@
+#include "app/command_line.h"
+
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "app/image_slots.h"
+#include "app/session_actions.h"
+#include "platform/file_io.h"
+
+namespace {
+
+// Relative names are taken from the working directory at start, so that a session
+// saved later records where the pictures really are.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return error ? path : Utf8FromPath(absolute.lexically_normal());
+}
+
+}  // namespace
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
+  TCommandLine result;
+  auto misuse = [&result](const std::string& what) {
+    result.action = TCommandLine::TAction::Misuse;
+    result.misuse = what;
+    return result;
+  };
+  std::vector<std::string> files;
+  bool optionsEnded = false;
+  for (const std::string& argument : arguments) {
+    if (!optionsEnded && argument == "--") {
+      optionsEnded = true;
+    } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
+      result.action = TCommandLine::TAction::Help;
+      return result;
+    } else if (!optionsEnded && argument == "--version") {
+      result.action = TCommandLine::TAction::Version;
+      return result;
+    } else if (!optionsEnded && argument.size() > 1 && argument[0] == '-') {
+      return misuse("unknown option " + argument);
+    } else {
+      files.push_back(argument);
+    }
+  }
+  for (const std::string& file : files) {
+    if (!IsSessionFile(file)) continue;
+    if (files.size() > 1) return misuse("a session file is opened alone, without pictures or other sessions");
+    result.session = file;
+    return result;
+  }
+  if (files.size() > 2) return misuse("at most two pictures: one for Image A and one for Image B");
+  result.pictures = files;
+  return result;
+}
+
+std::string HelpText() {
+  return "Usage: tessarine [PICTURE_A [PICTURE_B] | SESSION.tessarine]\n"
+         "Align two photos of a flat object on four corners each and blend them.\n"
+         "\n"
+         "  PICTURE_A, PICTURE_B  pictures loaded into Image A and Image B at start\n"
+         "                        (gif, png, jpg, bmp, tga, webp)\n"
+         "  SESSION.tessarine     a saved session, opened at start\n"
+         "  -h, --help            show this help and exit\n"
+         "  --version             show the version and exit\n"
+         "\n"
+         "Keys: Ctrl+S save the session, Ctrl+Shift+S save it as, Ctrl+O open one,\n"
+         "Ctrl+E export the blend as PNG.";
+}
+
+std::string VersionText() { return "Tessarine 0.1 Quillon"; }
+
+void ApplyCommandLine(const TCommandLine& commandLine) {
+  if (!commandLine.session.empty()) {
+    OpenSessionFile(AbsolutePath(commandLine.session));
+    return;
+  }
+  for (size_t s = 0; s < commandLine.pictures.size(); ++s) {
+    const std::string path = AbsolutePath(commandLine.pictures[s]);
+    const int slot = static_cast<int>(s);
+    app.grabPending[slot] = LoadSlotPicture(slot, path);
+    if (app.grabPending[slot]) continue;
+    std::error_code error;
+    if (!std::filesystem::exists(PathFromUtf8(path), error)) {
+      app.fileError.push_back("There is no file " + path);
+    } else {
+      app.fileError.push_back("Could not load " + path);
+      app.fileError.push_back("Only gif, png, jpg, bmp, tga, webp");
+    }
+  }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The command line: `tessarine` alone is the classic run; `tessarine A.jpg [B.jpg]` loads
+// the slots at start, `tessarine board.tessarine` opens a session, and --help and
+// --version answer and end the run.
+#include <string>
+#include <vector>
+
+struct TCommandLine {
+  enum class TAction { Run, Help, Version, Misuse };
+  TAction action = TAction::Run;
+  std::vector<std::string> pictures;  // slot A first, at most two
+  std::string session;
+  std::string misuse;  // what is wrong, for Misuse
+};
+
+// `arguments` without the program's name.
+TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+std::string HelpText();
+std::string VersionText();
+// Loads at start-up what the command line names. A file that is missing or unreadable
+// opens the window with the "Error" dialog naming it; the rest is loaded all the same.
+void ApplyCommandLine(const TCommandLine& commandLine);

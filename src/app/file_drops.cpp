@@ -1,0 +1,37 @@
+#include "app/file_drops.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/app_state.h"
+#include "app/image_slots.h"
+#include "app/session_actions.h"
+#include "platform/file_filter.h"
+#include "platform/file_io.h"
+#include "platform/input.h"
+#include "platform/streams.h"
+
+bool IsPictureName(const std::string& path) {
+  std::string extension = Utf8FromPath(PathFromUtf8(path).extension());
+  if (extension.size() < 2) return false;
+  extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  // The extensions of the load dialog's picture group.
+  const std::vector<std::string> pictures = ParseFileFilter(kImageFilter).front().extensions;
+  return std::find(pictures.begin(), pictures.end(), extension) != pictures.end();
+}
+
+void HandleDroppedFiles() {
+  for (std::string path = NextDroppedFile(); !path.empty(); path = NextDroppedFile()) {
+    if (IsSessionFile(path)) {
+      OpenSessionFile(path);
+    } else if (app.activeTab != kBlendTab && IsPictureName(path)) {
+      const int slot = app.activeTab;
+      WriteStdoutLine(path);
+      LoadSlotFromPath(slot, path);
+      // Not a release frame of its tab: the canvas is grabbed before this frame draws.
+      app.grabPending[slot] = app.images[slot] != nullptr;
+    }
+  }
+}

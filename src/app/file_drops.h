@@ -1,0 +1,11 @@
+#pragma once
+// Files dropped on the window: a picture dropped on an image tab loads into that slot
+// exactly as its load button would (the path on standard output, the "Loaded" toast, the
+// "Error" dialog for a file that is not a picture); a session file dropped anywhere opens
+// it; anything else is ignored.
+#include <string>
+
+// Takes every file dropped since the last frame; called before the views.
+void HandleDroppedFiles();
+// A name with one of the load dialog's picture extensions, in any letter case.
+bool IsPictureName(const std::string& path);

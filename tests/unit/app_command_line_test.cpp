@@ -1,0 +1,106 @@
+// The command line: which forms run, answer or are refused, and what a start with files
+// loads or reports.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/image_slots.h"
+#include "app/session_actions.h"
+#include "platform/recording_backend.h"
+#include "support/app_driver.h"
+#include "support/test_pictures.h"
+
+namespace {
+
+using TAction = TCommandLine::TAction;
+
+TEST(CommandLine, FormsAndWhatTheyMean) {
+  const struct {
+    std::vector<std::string> arguments;
+    TAction action;
+    std::vector<std::string> pictures;
+    std::string session;
+  } cases[] = {
+      {{}, TAction::Run, {}, ""},
+      {{"a.jpg"}, TAction::Run, {"a.jpg"}, ""},
+      {{"a.jpg", "b.png"}, TAction::Run, {"a.jpg", "b.png"}, ""},
+      {{"work/board.tessarine"}, TAction::Run, {}, "work/board.tessarine"},
+      {{"BOARD.TESSARINE"}, TAction::Run, {}, "BOARD.TESSARINE"},
+      {{"--help"}, TAction::Help, {}, ""},
+      {{"a.jpg", "-h"}, TAction::Help, {}, ""},
+      {{"--version"}, TAction::Version, {}, ""},
+      {{"--", "--help"}, TAction::Run, {"--help"}, ""},  // after "--" every word is a file
+      {{"-"}, TAction::Run, {"-"}, ""},
+      {{"--frobnicate"}, TAction::Misuse, {}, ""},
+      {{"a.jpg", "b.jpg", "c.jpg"}, TAction::Misuse, {}, ""},
+      {{"a.jpg", "board.tessarine"}, TAction::Misuse, {}, ""},
+  };
+  for (const auto& c : cases) {
+    const TCommandLine parsed = ParseCommandLine(c.arguments);
+    const std::string label = c.arguments.empty() ? "(none)" : c.arguments.front();
+    EXPECT_EQ(parsed.action, c.action) << label;
+    EXPECT_EQ(parsed.pictures, c.pictures) << label;
+    EXPECT_EQ(parsed.session, c.session) << label;
+    EXPECT_EQ(parsed.misuse.empty(), c.action != TAction::Misuse) << label;
+  }
+  EXPECT_EQ(ParseCommandLine({"-x"}).misuse, "unknown option -x");
+  EXPECT_NE(HelpText().find("Usage: tessarine"), std::string::npos);
+  EXPECT_EQ(VersionText(), "Tessarine 0.1 Quillon");
+}
+
+class CommandLineStartTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    picture = folder + "/top.bmp";
+    WriteTestBmp(picture, 20, 10, [](int x, int) { return static_cast<uint32_t>(x * 12); });
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  TRecordingBackend recorder;
+  TAppDriver driver{&recorder};
+  std::string folder, picture;
+};
+
+TEST_F(CommandLineStartTest, PicturesLoadIntoTheSlotsAndBadOnesAreNamed) {
+  const std::string missing = folder + "/gone.jpg";
+  ApplyCommandLine(ParseCommandLine({picture, missing}));
+  EXPECT_NE(app.images[0], nullptr);
+  EXPECT_EQ(app.images[1], nullptr);
+  EXPECT_EQ(app.imagePaths[0], picture);
+  EXPECT_EQ(app.fileError, std::vector<std::string>{"There is no file " + missing});
+  const int grabs = recorder.grabCount;
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(recorder.grabCount, grabs + 1);  // slot A's canvas, before the frame draws
+  EXPECT_NE(app.canvasGrabs[0], nullptr);
+}
+
+TEST_F(CommandLineStartTest, ARelativePictureIsTakenFromTheWorkingDirectory) {
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(folder);
+  ApplyCommandLine(ParseCommandLine({"./top.bmp"}));
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(app.imagePaths[0], picture);
+}
+
+TEST_F(CommandLineStartTest, ASessionOpensAndAFileThatIsNotOneIsReported) {
+  ASSERT_TRUE(LoadSlotPicture(0, picture));
+  const std::string session = folder + "/board.tessarine";
+  ASSERT_TRUE(SaveSessionTo(session));
+  InitApplicationState();
+  ApplyCommandLine(ParseCommandLine({session}));
+  EXPECT_EQ(app.sessionPath, session);
+  EXPECT_NE(app.images[0], nullptr);
+
+  const std::string notASession = folder + "/notes.tessarine";
+  std::ofstream(notASession) << "hello";
+  InitApplicationState();
+  ApplyCommandLine(ParseCommandLine({notASession}));
+  ASSERT_EQ(app.fileError.size(), 2u);
+  EXPECT_EQ(app.fileError[0], "Could not open the session " + notASession);
+}
+
+}  // namespace

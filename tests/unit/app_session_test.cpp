@@ -1,0 +1,353 @@
+// Sessions on the recording backend: the format both ways, every class of broken file
+// with its reason, the atomic replace, finding moved pictures, and "Save changes?".
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app_state.h"
+#include "app/image_slots.h"
+#include "app/session.h"
+#include "app/session_actions.h"
+#include "gui/gui.h"
+#include "platform/atomic_file.h"
+#include "platform/recording_backend.h"
+#include "support/app_driver.h"
+#include "support/gui_fixture.h"
+#include "support/test_pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every file of the folder, by name.
+std::vector<std::string> FolderListing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TSession SampleSession() {
+  TSession session;
+  session.slots[0] = {"/photos/top.jpg", "photos/top.jpg", 1, 0, 1, {1.5f, 2.25f, 1000, 3, 998.125f, 700, 4, 701}};
+  session.slots[1] = {"", "", 0, 1, 0, {270, 250, 724, 250, 724, 568, 270, 568}};
+  session.marks = {{12.5f, 200.75f, 255, 0, 0}, {1e-3f, 748, 1, 2, 3}};
+  session.markAlphaIndex = 2;
+  session.blendAmount = 0.375f;
+  session.zoomStep = 5;
+  session.panX = 12.345678901234;
+  session.panY = 0.5;
+  session.perspective = 1;
+  session.difference = 1;
+  return session;
+}
+
+TEST(SessionFormat, TextRoundTripKeepsEveryFieldExactly) {
+  std::string error;
+  const std::optional<std::string> text = WriteSessionText(SampleSession(), error);
+  ASSERT_TRUE(text) << error;
+  EXPECT_NE(text->find("\"format\": \"tessarine-session\""), std::string::npos);
+  EXPECT_NE(text->find("\"version\": 1"), std::string::npos);
+  const std::optional<TSession> read = ReadSessionText(*text, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(*read, SampleSession());
+}
+
+// A valid file with one edit; `from` must occur in it.
+std::string Edited(const std::string& from, const std::string& to) {
+  std::string error;
+  std::string text = *WriteSessionText(SampleSession(), error);
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+std::string MillionMarks() {
+  std::string marks = "[";
+  for (int i = 0; i < 1000000; ++i) marks += "{\"x\":1,\"y\":2,\"colour\":[255,0,0]},";
+  marks.back() = ']';
+  return Edited("\"marks\": [", "\"marks\": " + marks + ", \"unused\": [");
+}
+
+TEST(SessionFormat, EveryKindOfBrokenFileGivesItsReason) {
+  std::string error;
+  const std::string valid = *WriteSessionText(SampleSession(), error);
+  const struct {
+    const char* what;
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"empty", "", "it is empty"},
+      {"not JSON", "\x89PNG\r\n", "it is not a Tessarine session (not JSON at byte 1)"},
+      {"cut short", valid.substr(0, valid.size() / 2), "it is cut short"},
+      {"other JSON", "[1, 2, 3]", "it is not a Tessarine session"},
+      {"other format", Edited("tessarine-session", "drawing"), "it is not a Tessarine session"},
+      {"newer version", Edited("\"version\": 1", "\"version\": 7"),
+       "it was written by a newer Tessarine (format version 7; this one reads version 1)"},
+      {"wrong type", Edited("\"flipX\": true", "\"flipX\": 1"), "\"pictures[0].flipX\" should be true or false"},
+      {"text for a number", Edited("\"mix\": 0.375", "\"mix\": \"0.375\""), "\"mix\" should be a number"},
+      {"missing field", Edited("\"quarterTurns\": 1,", ""), "\"pictures[0].quarterTurns\" is missing"},
+      {"NaN", Edited("\"mix\": 0.375", "\"mix\": NaN"), "it is not a Tessarine session (not JSON at byte"},
+      {"number beyond double", Edited("\"mix\": 0.375", "\"mix\": 1e400"), "it holds a number too large to read"},
+      {"huge coordinate", Edited("[\n          1.5,", "[\n          1e300,"),
+       "\"pictures[0].corners[0][0]\" is out of range"},
+      {"mix above 1", Edited("\"mix\": 0.375", "\"mix\": 1.5"), "\"mix\" is out of range"},
+      {"odd opacity", Edited("\"markOpacity\": 0.5", "\"markOpacity\": 0.6"),
+       "\"markOpacity\" should be 1, 0.75, 0.5 or 0.25"},
+      {"quarter turns", Edited("\"quarterTurns\": 1", "\"quarterTurns\": 3"),
+       "\"pictures[0].quarterTurns\" is out of range (0 to 1)"},
+      {"colour channel", Edited("\"colour\": [\n        255", "\"colour\": [\n        256"),
+       "\"marks[0].colour[0]\" is out of range (0 to 255)"},
+      {"three pictures", Edited("\"pictures\": [", "\"pictures\": [{}, "), "\"pictures\" should hold 2 entries"},
+      {"a million marks", MillionMarks(), "\"marks\" holds more than 100000 entries"},
+      {"deep nesting", Edited("\"view\": {", "\"deep\": " + std::string(100000, '[') + ", \"view\": {"),
+       "its values are nested too deeply"},
+  };
+  for (const auto& c : cases) {
+    std::string reason;
+    EXPECT_FALSE(ReadSessionText(c.text, reason)) << c.what;
+    EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << c.what << ": " << reason;
+  }
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = MakeTempFolder();
+    fs::create_directory(folder + "/project");
+    pictureA = folder + "/project/top.bmp";
+    pictureB = folder + "/project/bottom.bmp";
+    WriteTestBmp(pictureA, 40, 30, [](int x, int y) { return static_cast<uint32_t>(x * 6) << 16 | y * 8; });
+    WriteTestBmp(pictureB, 30, 40, [](int x, int y) { return static_cast<uint32_t>(y * 6) << 8 | x * 8; });
+    sessionFile = folder + "/project/board.tessarine";
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  // Both pictures with every setting away from its default.
+  void MakeWork() {
+    driver.Frame(0, 0, false);
+    ASSERT_TRUE(LoadSlotPicture(0, pictureA));
+    ASSERT_TRUE(LoadSlotPicture(1, pictureB));
+    app.flipX = {1, 0};
+    app.flipY = {0, 1};
+    app.rotationIndex = {1, 0};
+    app.corners[0] = {20.5f, 190, 1000, 185.25f, 990, 750, 15, 740};
+    app.marks.push_back(std::make_shared<tDrawMark>(300.5f, 400.25f, app.markColors[3]));
+    app.marks.push_back(std::make_shared<tDrawMark>(12, 748, 9, 8, 7));
+    app.markAlphaIndex = 3;
+    app.blendAmount = 0.625f;
+    app.blendView.ZoomAbout({100, 100}, 6, CanvasWidth(), CanvasHeight());
+    app.perspective = 1;
+    app.difference = 1;
+  }
+
+  TRecordingBackend recorder;
+  TAppDriver driver{&recorder};
+  std::string folder, pictureA, pictureB, sessionFile;
+};
+
+TEST_F(SessionTest, SaveThenOpenInAFreshStateRestoresEveryField) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  EXPECT_EQ(gui.toastText, "Saved " + sessionFile);
+  const TSession saved = CaptureSession(sessionFile);
+  EXPECT_EQ(saved.slots[0].path, pictureA);
+  EXPECT_EQ(saved.slots[0].relativePath, "top.bmp");
+
+  InitApplicationState();
+  app.activeTab = kBlendTab;
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  EXPECT_EQ(CaptureSession(sessionFile), saved);
+  EXPECT_TRUE(app.fileError.empty());
+  ASSERT_NE(app.images[0], nullptr);
+  ASSERT_NE(app.images[1], nullptr);
+  EXPECT_EQ(app.fullPictures[1]->Base().width, 30);
+  EXPECT_EQ(app.marks.front()->col, app.markColors[3]);  // the palette's own colour again
+  EXPECT_EQ(app.activeTab, 0);  // the next visit to Blend rectifies anew
+  EXPECT_FALSE(HasUnsavedChanges());
+
+  // The first frame grabs both canvases, each picture alone, before drawing anything.
+  const int grabsBefore = recorder.grabCount;
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(recorder.grabCount, grabsBefore + 2);
+  ASSERT_NE(app.canvasGrabs[1], nullptr);
+  EXPECT_EQ(app.canvasGrabs[1]->width, 1004);
+}
+
+TEST_F(SessionTest, PicturesMovedWithTheSessionAreFoundBesideIt) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  fs::rename(folder + "/project", folder + "/moved");
+  InitApplicationState();
+  ASSERT_TRUE(OpenSessionFile(folder + "/moved/board.tessarine"));
+  EXPECT_TRUE(app.fileError.empty());
+  EXPECT_EQ(app.imagePaths[0], folder + "/moved/top.bmp");
+  EXPECT_EQ(app.imagePaths[1], folder + "/moved/bottom.bmp");
+  EXPECT_NE(app.images[1], nullptr);
+}
+
+TEST_F(SessionTest, AMissingPictureLeavesItsSlotEmptyAndIsNamed) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  fs::remove(pictureB);
+  InitApplicationState();
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  EXPECT_NE(app.images[0], nullptr);
+  EXPECT_EQ(app.images[1], nullptr);
+  EXPECT_EQ(app.marks.size(), 2u);
+  EXPECT_EQ(app.corners[0][2], 1000.0f);
+  ASSERT_EQ(app.fileError.size(), 2u);
+  EXPECT_EQ(app.fileError[1], "Image B: missing " + pictureB);
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "Image B: missing " + pictureB), nullptr);
+  EXPECT_NE(FindText(recorder, "Error"), nullptr);
+}
+
+TEST_F(SessionTest, ABrokenFileLeavesTheCurrentWorkAndSaysWhy) {
+  MakeWork();
+  std::ofstream(sessionFile) << "{\"format\": \"tessarine-session\", \"version\": 1, \"pictures\": [";
+  const TSession before = CaptureSession(sessionFile);
+  EXPECT_FALSE(OpenSessionFile(sessionFile));
+  EXPECT_EQ(CaptureSession(sessionFile), before);
+  EXPECT_EQ(app.sessionPath, "");
+  EXPECT_EQ(app.fileError, (std::vector<std::string>{"Could not open the session " + sessionFile, "It is cut short."}));
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "It is cut short."), nullptr);
+}
+
+// Writes fail past `bytes` bytes, as on a full disk (EFBIG instead of ENOSPC).
+class TFileSizeLimit {
+ public:
+  explicit TFileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~TFileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
+
+TEST_F(SessionTest, AFailedSaveKeepsThePreviousFileWhole) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  const std::string previous = ReadAll(sessionFile);
+  const auto listing = FolderListing(folder + "/project");
+  app.marks.clear();
+  {
+    const TFileSizeLimit fullDisk(64);
+    EXPECT_FALSE(SaveSessionTo(sessionFile));
+  }
+  EXPECT_EQ(ReadAll(sessionFile), previous);
+  EXPECT_EQ(FolderListing(folder + "/project"), listing);  // no temporary left behind
+  ASSERT_EQ(app.fileError.size(), 2u);
+  EXPECT_EQ(app.fileError[0], "Could not save the session to " + sessionFile);
+  EXPECT_TRUE(HasUnsavedChanges());
+
+  // A folder that does not exist: the reason is the system's.
+  EXPECT_FALSE(SaveSessionTo(folder + "/nowhere/board.tessarine"));
+  EXPECT_EQ(app.fileError[1], "No such file or directory.");
+}
+
+TEST(AtomicFile, AWriterThatGivesUpLeavesTheOldFile) {
+  const std::string folder = MakeTempFolder();
+  const std::string path = folder + "/file.txt";
+  std::ofstream(path) << "old content";
+  std::string error;
+  const bool written = WriteFileAtomically(
+      path,
+      [](std::FILE* stream, std::string& why) {
+        std::fputs("half of the new", stream);
+        why = "stopped";
+        return false;
+      },
+      error);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(error, "stopped");
+  EXPECT_EQ(ReadAll(path), "old content");
+  EXPECT_EQ(FolderListing(folder), std::vector<std::string>{"file.txt"});
+  fs::remove_all(folder);
+}
+
+TEST_F(SessionTest, TheFirstSaveAsksWhereAndLaterOnesDoNot) {
+  MakeWork();
+  testing::internal::CaptureStdout();
+  driver.QueueSaveAnswer("");
+  SaveSession();
+  EXPECT_EQ(driver.saveDialogCalls, 1);
+  EXPECT_EQ(driver.lastSaveInitialPath, CurrentDir() + "/board.tessarine");
+  EXPECT_FALSE(fs::exists(sessionFile));
+  driver.QueueSaveAnswer(sessionFile);
+  SaveSession();
+  SaveSession();
+  EXPECT_EQ(driver.saveDialogCalls, 2);
+  SaveSessionAs();  // always asks, proposing the session's own file
+  EXPECT_EQ(driver.lastSaveInitialPath, sessionFile);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n" + sessionFile + "\n\n");
+  EXPECT_TRUE(fs::exists(sessionFile));
+}
+
+// "Save changes?" is a 390 x 130 modal: its three buttons share one row at y 391.
+constexpr int kPromptRowY = 403;
+constexpr int kPromptSaveX = 386, kPromptDiscardX = 512, kPromptCancelX = 638;
+
+TEST_F(SessionTest, ClosingAsksOnlyAboutUnsavedChangesInASession) {
+  MakeWork();
+  RequestClose();  // never saved or opened: closes at once, as always
+  EXPECT_TRUE(app.quitRequested);
+  app.quitRequested = false;
+
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  RequestClose();  // saved and unchanged
+  EXPECT_TRUE(app.quitRequested);
+  app.quitRequested = false;
+
+  app.blendAmount = 0.25f;
+  RequestClose();
+  EXPECT_FALSE(app.quitRequested);
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "Save changes?"), nullptr);
+  EXPECT_NE(FindText(recorder, "board.tessarine has unsaved changes."), nullptr);
+
+  driver.Click(kPromptCancelX, kPromptRowY);
+  EXPECT_FALSE(app.quitRequested);
+  EXPECT_EQ(app.closePrompt, 0);
+
+  RequestClose();
+  driver.Click(kPromptDiscardX, kPromptRowY);
+  EXPECT_TRUE(app.quitRequested);
+  EXPECT_NE(ReadAll(sessionFile).find("\"mix\": 0.625"), std::string::npos);  // discarded, not written
+
+  app.quitRequested = false;
+  app.closePrompt = 0;
+  RequestClose();
+  driver.Click(kPromptSaveX, kPromptRowY);
+  EXPECT_TRUE(app.quitRequested);
+  EXPECT_NE(ReadAll(sessionFile).find("\"mix\": 0.25"), std::string::npos);
+
+  app.blendAmount = 0.625f;  // back as saved first: no longer a change since the save
+  app.quitRequested = false;
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  RequestClose();
+  EXPECT_TRUE(app.quitRequested);
+}
+
+}  // namespace
