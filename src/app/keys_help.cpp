@@ -28,6 +28,7 @@ constexpr TKeyLine kKeyLines[] = {
     {"Ctrl+S, Ctrl+Shift+S", "save the session, save it as"},
     {"Ctrl+O", "open a session"},
     {"Ctrl+E", "export the blend as PNG"},
+    {"Drop a file", "picture: into the shown slot; session: open"},
     {"F1 or ?", "this list; Esc or F1 closes it"},
 };
 
