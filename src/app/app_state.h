@@ -54,11 +54,10 @@ struct TLoupeRendering {
   std::shared_ptr<TImage> image;
 };
 
-// The Blend view's "Difference" picture and the two faces (and their versions) it was
-// made from; holding the faces keeps a new face from taking an old one's address.
+// The Blend view's "Difference" picture and the versions of the two faces it was made
+// from (a version names an image's pixels, never reused in the run).
 struct TDifferenceRendering {
-  std::array<std::shared_ptr<TImage>, kSlotCount> faces;
-  std::array<uint32_t, kSlotCount> versions{};
+  std::array<uint64_t, kSlotCount> versions{};
   std::shared_ptr<TPixmap> pixmap;
   std::shared_ptr<TImage> image;
 };

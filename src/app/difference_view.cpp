@@ -37,7 +37,7 @@ std::shared_ptr<TImage> DifferenceImage(const std::array<std::shared_ptr<TImage>
   TDifferenceRendering& view = app.differenceView;
   bool current = view.image != nullptr;
   for (int s = 0; s < kSlotCount; ++s) {
-    current = current && view.faces[s] == faces[s] && view.versions[s] == faces[s]->version;
+    current = current && view.versions[s] == faces[s]->version;
   }
   if (current) return view.image;
 
@@ -51,9 +51,6 @@ std::shared_ptr<TImage> DifferenceImage(const std::array<std::shared_ptr<TImage>
   } else {
     view.image = LoadImage(view.pixmap);
   }
-  for (int s = 0; s < kSlotCount; ++s) {
-    view.faces[s] = faces[s];
-    view.versions[s] = faces[s]->version;
-  }
+  for (int s = 0; s < kSlotCount; ++s) view.versions[s] = faces[s]->version;
   return view.image;
 }

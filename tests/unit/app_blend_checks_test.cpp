@@ -95,7 +95,7 @@ TEST_F(BlendChecksTest, DifferenceShowsTheAbsoluteDifferenceOfTheFacesAndFollows
   EXPECT_EQ(shown->image->pixmap->ReadPixel(500, 300), 0xFFAA32D2u);  // |200-30|, |40-90|, |40-250|
   // Not made again while the faces stay as they are; made again when they change.
   const auto image = app.differenceView.image;
-  const uint32_t version = image->version;
+  const uint64_t version = image->version;
   driver.Frame(500, 600, false);
   EXPECT_EQ(image->version, version);
   driver.SelectTab(0);

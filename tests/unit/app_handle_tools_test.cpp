@@ -124,12 +124,12 @@ TEST_F(HandleToolsTest, LoupeShowsWhileDraggedRestedOnOrJustNudged) {
 TEST_F(HandleToolsTest, LoupeIsRenderedAgainOnlyWhenTheHandleOrTheSlotChanges) {
   driver.Frame(272, 252, false);
   ASSERT_NE(LoupeDrawn(), nullptr);
-  const uint32_t version = app.loupe.image->version;
+  const uint64_t version = app.loupe.image->version;
   driver.Frame(271, 251, false);
   EXPECT_EQ(app.loupe.image->version, version);
   app.flipX[0] = 1;
   driver.Frame(271, 251, false);
-  EXPECT_EQ(app.loupe.image->version, version + 1);
+  EXPECT_NE(app.loupe.image->version, version);
 }
 
 TEST(LoupePlacementTest, TakesTheCanvasCornerAwayFromTheHandleAndNeverCoversIt) {
