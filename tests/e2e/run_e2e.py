@@ -36,6 +36,9 @@ import time
 import zlib
 
 TITLE = "Tessarine [v0.1 Quillon]"
+# Picture B's folder holds a letter outside ASCII and outside the Windows-1252 code page,
+# so its path travels through the dialog, the program's output and the loader as UTF-8.
+B_FOLDER = "face \u03bb"
 WIN_W, WIN_H = 1024, 768
 
 # Theme colours and overlay colours the checks expect.
@@ -353,19 +356,13 @@ def send_delete_window(window):
 
 
 def enter_text(text):
-    """Types text into the focused field, or pastes it when it holds letters beyond ASCII.
+    """Types text into the focused field, key by key, letters beyond ASCII included."""
+    subprocess.run([helper_path("keyboard.py"), "type", text], check=True)
 
-    xdotool types such a letter by binding it to a spare key for one keystroke and
-    undoing the binding at once, so a program that reads the keystroke late gets no
-    letter: Wine nearly always, GTK on a busy machine. A paste carries any letter."""
-    if text.isascii():
-        xdotool("type", "--delay", "20", text)
-        return
-    # xclip keeps serving the clipboard in the background until another owner takes it
-    # or the X server ends; it must not hold our output open, which ctest waits on.
-    subprocess.run(["xclip", "-selection", "clipboard"], input=text.encode(), check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xdotool("key", "--delay", "50", "ctrl+v")
+
+def helper_path(name):
+    """A helper script beside this one; they run on Debian's python3 with python3-xlib."""
+    return os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
 
 
 def xdotool(*args, check=True):
@@ -615,10 +612,7 @@ def choose_file(app, system, path):
 
 def run_scenario(system, binary, workdir, screenshot_dir):
     a_path = os.path.join(workdir, "picture a.png")
-    # Picture B lies in a folder named with a letter outside ASCII and outside the
-    # Windows-1252 code page, so its path travels through the dialog, the program's
-    # output and the loader as UTF-8.
-    b_folder = os.path.join(workdir, "face \u03bb")
+    b_folder = os.path.join(workdir, B_FOLDER)
     b_path = os.path.join(b_folder, "picture b.jpg")
     text_path = os.path.join(workdir, "notes.txt")
     os.mkdir(b_folder)
@@ -895,7 +889,7 @@ def save_session_with_keys(app, system, path):
 
 def drop_file(app, x, y, path):
     """Drops path on the window at window point (x, y) with a real XDND drag from a helper."""
-    helper = os.path.join(os.path.dirname(os.path.abspath(__file__)), "xdnd_drop.py")
+    helper = helper_path("xdnd_drop.py")
     # The helper needs Debian's python3-xlib, which belongs to Debian's python3.
     result = subprocess.run(["/usr/bin/python3", helper, app.window, str(app.x + x), str(app.y + y), path],
                             capture_output=True, text=True, timeout=30)
@@ -961,9 +955,11 @@ def run_session_scenario(system, binary, workdir, screenshot_dir):
 
 @contextlib.contextmanager
 def x_display():
-    """The X display to use: $DISPLAY, or a private Xvfb when none is set."""
+    """The X display to use ($DISPLAY, or a private Xvfb when none is set), with a key for
+    every letter the walks type."""
     if os.environ.get("DISPLAY"):
-        yield
+        with typed_letters_on_keyboard():
+            yield
         return
     read_end, write_end = os.pipe()
     server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
@@ -976,11 +972,26 @@ def x_display():
         raise E2EFailure("Xvfb did not start")
     os.environ["DISPLAY"] = f":{number}"
     try:
-        yield
+        with typed_letters_on_keyboard():
+            yield
     finally:
         server.terminate()
         server.wait()
         del os.environ["DISPLAY"]
+
+
+@contextlib.contextmanager
+def typed_letters_on_keyboard():
+    """Keeps B_FOLDER's letters beyond ASCII on keys of their own while the walks run."""
+    holder = subprocess.Popen([helper_path("keyboard.py"), "hold", B_FOLDER], stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    try:
+        if holder.stdout.readline().strip() != "bound":
+            raise E2EFailure("could not put the typed letters on the keyboard")
+        yield
+    finally:
+        holder.stdin.close()
+        holder.wait()
 
 
 def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), description=__doc__):
@@ -990,7 +1001,7 @@ def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), descripti
     parser.add_argument("--sample-board", help="the sample pair generator, for the second walk")
     parser.add_argument("--screenshots", default=os.environ.get("TESSARINE_SCREENSHOT_DIR"))
     args = parser.parse_args()
-    for tool in ("xdotool", "xclip", "import", "convert"):
+    for tool in ("xdotool", "import", "convert"):
         if not shutil.which(tool):
             print(f"[e2e] missing tool: {tool}", file=sys.stderr)
             return 1
