@@ -48,9 +48,14 @@ void BM_MemcpyBothSlots(benchmark::State& state) {
 }
 BENCHMARK(BM_MemcpyBothSlots)->Unit(benchmark::kMicrosecond);
 
-// Argument: the row kernel (0 the fastest this processor runs, 1 one pixel at a time).
+// Argument: the row kernel (0 the fastest this processor runs, 1 AVX-512, 2 AVX2, 3 one
+// pixel at a time).
 void BM_RectifyBothSlots(benchmark::State& state) {
   const auto kernel = static_cast<TRectifyKernel>(state.range(0));
+  if (!RectifyKernelRuns(kernel)) {
+    state.SkipWithError("this processor does not run the kernel");
+    return;
+  }
   TFixture& f = Fixture();
   for (auto _ : state) {
     for (int s = 0; s < 2; ++s) {
@@ -60,7 +65,7 @@ void BM_RectifyBothSlots(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(f.grabs[0]->pixels.size()));
 }
-BENCHMARK(BM_RectifyBothSlots)->DenseRange(0, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RectifyBothSlots)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
 // Seconds per memcpy of both slots' bytes, the mean over `copies` copies.
 double MemcpySeconds(TFixture& f, int copies) {

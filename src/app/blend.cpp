@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -99,8 +100,105 @@ __attribute__((target("avx2"))) int RectifyRowAvx2(const TPixmap& grab, const fl
   return x;
 }
 
+// The lanes of `lanes` whose offsets `index` lie in the 32 grab pixels from offset
+// `start` go into `pixels`; returns the lanes left for another window or the gather.
+// A window that would run past the grab's last pixel takes none.
+__attribute__((target("avx512f"))) __mmask16 FetchWindow(const int* source, uint32_t lastWindow,
+                                                        __mmask16 lanes, __m512i index, uint32_t start,
+                                                        __m512i& pixels) {
+  if (start > lastWindow) return lanes;
+  const __m512i offset = _mm512_sub_epi32(index, _mm512_set1_epi32(static_cast<int>(start)));
+  const __mmask16 near = _mm512_mask_cmplt_epu32_mask(lanes, offset, _mm512_set1_epi32(32));
+  const __m512i low = _mm512_loadu_si512(source + start);
+  const __m512i high = _mm512_loadu_si512(source + start + 16);
+  pixels = _mm512_mask_mov_epi32(pixels, near, _mm512_permutex2var_epi32(low, offset, high));
+  return lanes & static_cast<__mmask16>(~near);
+}
+
+// The gather of the lanes no window took. Kept out of line: inlined, the compiler runs
+// it on every step, with no lanes as often as not, and a gather costs its time even then.
+__attribute__((target("avx512f"), noinline)) __m512i GatherLanes(const int* source, __mmask16 lanes,
+                                                                __m512i index, __m512i pixels) {
+  return _mm512_mask_i32gather_epi32(pixels, lanes, index, source, 4);
+}
+
+// Along a row the offsets rise or fall steadily, so the smallest of some lanes is nearly
+// always at one end of them; a wrong guess only sends lanes on to the gather. The
+// offsets are read from memory: moving a lane picked at run time out of a vector
+// register costs more.
+inline uint32_t SmallestAtEnds(__mmask16 lanes, const uint32_t (&offsets)[16]) {
+  return std::min(offsets[__builtin_ctz(lanes)], offsets[31 - __builtin_clz(lanes)]);
+}
+
+// Sixteen RGBA pixels at a time, with the same coordinates and bounds as the AVX2 path.
+// A gather costs about a cycle per pixel here, more than the arithmetic, while a row's
+// sixteen source pixels nearly always lie within a row or two of the grab, a few pixels
+// apart: so where they fit in 32 consecutive pixels (twice at most, for a band that
+// crosses a row of the grab), two plain loads and a permute fetch them, and only other
+// lanes are gathered. Does the whole row; returns its width.
+__attribute__((target("avx512f"))) int RectifyRowAvx512(const TPixmap& grab, const float* u,
+                                                       const float* oneMinusU, TRowFactors row,
+                                                       const float (&q)[8], bool windowed, uint8_t* target) {
+  const int width = grab.width;
+  const __m512 v = _mm512_set1_ps(row.v);
+  const __m512 oneMinusV = _mm512_set1_ps(row.oneMinusV);
+  __m512 qv[8];
+  for (int i = 0; i < 8; ++i) qv[i] = _mm512_set1_ps(q[i]);
+  const __m512 below = _mm512_set1_ps(-1.0f);
+  const __m512 fw = _mm512_set1_ps(static_cast<float>(width));
+  const __m512 fh = _mm512_set1_ps(static_cast<float>(grab.height));
+  const __m512i stride = _mm512_set1_epi32(grab.pitch / 4);
+  const int* source = reinterpret_cast<const int*>(grab.pixels.data());
+  // The last offset a window may start at and still end inside the grab.
+  const uint32_t lastWindow = static_cast<uint32_t>(static_cast<int64_t>(width) * grab.height - 32);
+  for (int x = 0; x < width; x += 16) {
+    // The row's last few columns are the first lanes of a masked step (the column
+    // factors run on to a whole step). Only that store is masked: a masked memory
+    // access costs more, much more where its unused part reaches another page.
+    const bool whole = width - x >= 16;
+    const __mmask16 columns = whole ? 0xFFFF : static_cast<__mmask16>((1u << (width - x)) - 1);
+    const __m512 uu = _mm512_loadu_ps(u + x);
+    const __m512 omu = _mm512_loadu_ps(oneMinusU + x);
+    const __m512 a = _mm512_mul_ps(omu, oneMinusV);
+    const __m512 b = _mm512_mul_ps(uu, oneMinusV);
+    const __m512 c = _mm512_mul_ps(uu, v);
+    const __m512 d = _mm512_mul_ps(omu, v);
+    const __m512 px = _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(a, qv[0]), _mm512_mul_ps(b, qv[2])), _mm512_mul_ps(c, qv[4])),
+        _mm512_mul_ps(d, qv[6]));
+    const __m512 py = _mm512_add_ps(
+        _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(a, qv[1]), _mm512_mul_ps(b, qv[3])), _mm512_mul_ps(c, qv[5])),
+        _mm512_mul_ps(d, qv[7]));
+    const __mmask16 inside = columns & _mm512_cmp_ps_mask(px, below, _CMP_GT_OQ) &
+                             _mm512_cmp_ps_mask(px, fw, _CMP_LT_OQ) & _mm512_cmp_ps_mask(py, below, _CMP_GT_OQ) &
+                             _mm512_cmp_ps_mask(py, fh, _CMP_LT_OQ);
+    const __m512i index =
+        _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(py), stride), _mm512_cvttps_epi32(px));
+    __m512i pixels = _mm512_setzero_si512();
+    __mmask16 left = inside;
+    if (windowed && left) {
+      alignas(64) uint32_t offsets[16];
+      _mm512_store_si512(offsets, index);
+      left = FetchWindow(source, lastWindow, left, index, SmallestAtEnds(left, offsets), pixels);
+      if (left) left = FetchWindow(source, lastWindow, left, index, SmallestAtEnds(left, offsets), pixels);
+    }
+    if (left) pixels = GatherLanes(source, left, index, pixels);
+    if (whole) {
+      _mm512_storeu_si512(target + static_cast<size_t>(x) * 4, pixels);
+    } else {
+      _mm512_mask_storeu_epi32(target + static_cast<size_t>(x) * 4, columns, pixels);
+    }
+  }
+  return width;
+}
+
 bool HasAvx2() {
   static const bool available = __builtin_cpu_supports("avx2");
+  return available;
+}
+
+bool HasAvx512() {
+  static const bool available = __builtin_cpu_supports("avx512f");
   return available;
 }
 
@@ -109,7 +207,10 @@ bool HasAvx2() {
 class TRectifier {
  public:
   TRectifier(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out, TRectifyKernel kernel)
-      : grab_(grab), out_(out), u_(static_cast<size_t>(grab.width)), oneMinusU_(static_cast<size_t>(grab.width)) {
+      : grab_(grab),
+        out_(out),
+        u_(ColumnFactorCount(grab.width)),
+        oneMinusU_(ColumnFactorCount(grab.width)) {
     const int width = grab.width;
     for (int k = 0; k < 4; ++k) {
       q_[2 * k] = corners[2 * k] - static_cast<float>(kCanvasX);
@@ -120,9 +221,18 @@ class TRectifier {
       u_[x] = static_cast<float>(x) / fw;
       oneMinusU_[x] = 1 - u_[x];
     }
-    // Whole RGBA rows whose offsets fit the gather's 32-bit indices take the wide path.
-    wide_ = kernel == TRectifyKernel::Fastest && HasAvx2() && grab.format == TPixelFormat::RGBA8 &&
-            grab.pitch == width * 4 && static_cast<int64_t>(width) * grab.height < INT32_MAX;
+    // Whole RGBA rows whose offsets fit the gather's 32-bit indices take a wide path.
+    const bool wideRows = grab.format == TPixelFormat::RGBA8 && grab.pitch == width * 4 &&
+                          static_cast<int64_t>(width) * grab.height < INT32_MAX;
+    kernel_ = wideRows && RectifyKernelRuns(kernel) ? kernel : TRectifyKernel::Plain;
+    if (kernel_ == TRectifyKernel::Fastest) {
+      kernel_ = HasAvx512() ? TRectifyKernel::Avx512 : HasAvx2() ? TRectifyKernel::Avx2 : TRectifyKernel::Plain;
+    }
+    // Windows pay off while sixteen pixels of a row read from at most two rows of the
+    // grab, within 32 pixels: a quadrilateral not turned far from the canvas's axes.
+    const float rise = std::max(std::abs(q_[3] - q_[1]), std::abs(q_[5] - q_[7]));
+    const float run = std::max(std::abs(q_[2] - q_[0]), std::abs(q_[4] - q_[6]));
+    windowed_ = rise * 16 <= fw && run <= 1.5f * fw;
   }
 
   int Height() const { return grab_.height; }
@@ -133,7 +243,12 @@ class TRectifier {
       const float v = static_cast<float>(y) / fh;
       const TRowFactors row{v, 1 - v};
       uint8_t* target = out_.Row(y);
-      const int done = wide_ ? RectifyRowAvx2(grab_, u_.data(), oneMinusU_.data(), row, q_, target) : 0;
+      int done = 0;
+      if (kernel_ == TRectifyKernel::Avx512) {
+        done = RectifyRowAvx512(grab_, u_.data(), oneMinusU_.data(), row, q_, windowed_, target);
+      } else if (kernel_ == TRectifyKernel::Avx2) {
+        done = RectifyRowAvx2(grab_, u_.data(), oneMinusU_.data(), row, q_, target);
+      }
       RectifyRowPlain(grab_, u_.data(), oneMinusU_.data(), row, q_, done, target);
     }
   }
@@ -142,11 +257,27 @@ class TRectifier {
   const TPixmap& grab_;
   TPixmap& out_;
   float q_[8];
-  std::vector<float> u_, oneMinusU_;  // per-column factors
-  bool wide_;
+  // Per-column factors, run on to a whole step of the widest kernel.
+  static size_t ColumnFactorCount(int width) { return static_cast<size_t>(width + 15) / 16 * 16; }
+  std::vector<float> u_, oneMinusU_;
+  TRectifyKernel kernel_;              // never Fastest: the one this processor runs
+  bool windowed_;
 };
 
 }  // namespace
+
+bool RectifyKernelRuns(TRectifyKernel kernel) {
+  switch (kernel) {
+    case TRectifyKernel::Avx512:
+      return HasAvx512();
+    case TRectifyKernel::Avx2:
+      return HasAvx2();
+    case TRectifyKernel::Fastest:
+    case TRectifyKernel::Plain:
+      return true;
+  }
+  return false;
+}
 
 void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out, TRectifyKernel kernel) {
   const TRectifier rectifier(grab, corners, out, kernel);

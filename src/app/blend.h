@@ -10,9 +10,12 @@
 // copies the grab pixel at the truncated BilinearPoint(x / W, y / H) of the corners
 // minus the canvas origin. A source position outside the grab is never read; its
 // destination pixel becomes transparent 0x00000000.
-// Fastest works on eight RGBA pixels at a time where the processor has AVX2; Plain
-// one pixel at a time. Both give the same bits.
-enum class TRectifyKernel { Fastest, Plain };
+// The row kernels give the same bits: Avx512 works on sixteen RGBA pixels at a time,
+// Avx2 on eight, Plain on one; Fastest is the widest this processor runs.
+enum class TRectifyKernel { Fastest, Avx512, Avx2, Plain };
+// Whether this processor runs `kernel`; Fastest and Plain run everywhere. A kernel that
+// does not run, or a grab a wide kernel cannot take, is rectified by Plain.
+bool RectifyKernelRuns(TRectifyKernel kernel);
 void Rectify(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out,
              TRectifyKernel kernel = TRectifyKernel::Fastest);
 

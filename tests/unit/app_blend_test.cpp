@@ -54,14 +54,20 @@ TEST(RectifyTest, MatchesThePlainFormulaBitForBit) {
       {10, 180, 1014, 180, 1014, 758, 10, 758},
       {33.5f, 190.25f, 1000.75f, 201, 990, 740.5f, 20, 700},
       {724, 568, 270, 250, 724, 250, 270, 568},  // self-intersecting
+      {1014, 180, 10, 180, 10, 758, 1014, 758},  // mirrored: offsets fall along a row
+      {1014, 180, 1014, 758, 10, 758, 10, 180},  // turned a quarter: a row reads down a column
+      {20, 170, 1000, 240, 1010, 760, 5, 700},   // every sixteen pixels cross a row of the grab
+      {-800, 180, 1800, 180, 1800, 758, -800, 758},  // wider than the grab: more than 32 apart
       {anywhere(random), anywhere(random), anywhere(random), anywhere(random), anywhere(random),
        anywhere(random), anywhere(random), anywhere(random)},
   };
-  const TRectifyKernel kernels[] = {TRectifyKernel::Fastest, TRectifyKernel::Plain};
+  const TRectifyKernel kernels[] = {TRectifyKernel::Fastest, TRectifyKernel::Avx512, TRectifyKernel::Avx2,
+                                    TRectifyKernel::Plain};
   for (const auto& corners : quads) {
     auto oracle = TPixmap::Create(grab->width, grab->height, grab->format);
     RectifyReference(*grab, corners, *oracle);
     for (TRectifyKernel kernel : kernels) {
+      if (!RectifyKernelRuns(kernel)) continue;
       auto out = TPixmap::Create(grab->width, grab->height, grab->format);
       Rectify(*grab, corners, *out, kernel);
       EXPECT_EQ(out->pixels, oracle->pixels) << "kernel " << static_cast<int>(kernel) << ", corners "
