@@ -1,10 +1,12 @@
 #pragma once
-// Splitting work over the processor's cores. The caller's thread takes one share and
-// waits for the others, so a call returns when all the work is done, as a plain loop
-// would; nothing runs in the background afterwards.
+// Splitting work over the processor's cores. The caller's thread takes a share and waits
+// for the others, so a call returns when all the work is done, as a plain loop would;
+// between calls the helper threads only wait.
 #include <functional>
 
 // Calls work(begin, end) for contiguous bands that together cover [0, count) exactly
-// once, each band on its own thread, at most `maxThreads` of them (0 means one per
-// core). Small counts run on the caller's thread alone.
+// once, shared among at most `maxThreads` threads, the caller's included (0 means one
+// per core). Bands are handed out as threads come free, so a band that costs more
+// than its neighbours does not hold the others up. Small counts run on the caller's
+// thread alone. Any thread may call, also from inside a band.
 void ParallelBands(int count, const std::function<void(int begin, int end)>& work, int maxThreads = 0);
