@@ -12,8 +12,14 @@
 #include "platform/pixmap.h"
 
 // 64 megapixels: above any camera this tool is used with, and small enough that a
-// hostile header cannot make the loader allocate gigabytes.
+// hostile header cannot make the loader allocate gigabytes. A deep fuzzing campaign
+// builds with a smaller limit (TESSARINE_PIXEL_LIMIT), so that its time goes into the
+// decoders' logic rather than into filling the pixels of huge declared sizes.
+#ifdef TESSARINE_PIXEL_LIMIT
+constexpr int64_t kMaxPicturePixels = TESSARINE_PIXEL_LIMIT;
+#else
 constexpr int64_t kMaxPicturePixels = 64LL * 1000 * 1000;
+#endif
 // The most memory one decode may take besides the file's own bytes: room for a picture at
 // the pixel limit in RGBA8, plus 64 MB of the decoder's own working memory. A picture
 // whose decoder needs more working memory than its own pixels leave of this (large
