@@ -122,23 +122,25 @@ __attribute__((target("avx512f"), noinline)) __m512i GatherLanes(const int* sour
   return _mm512_mask_i32gather_epi32(pixels, lanes, index, source, 4);
 }
 
-// Along a row the offsets rise or fall steadily, so the smallest of some lanes is nearly
-// always at one end of them; a wrong guess only sends lanes on to the gather. The
-// offsets are read from memory: moving a lane picked at run time out of a vector
-// register costs more.
-inline uint32_t SmallestAtEnds(__mmask16 lanes, const uint32_t (&offsets)[16]) {
-  return std::min(offsets[__builtin_ctz(lanes)], offsets[31 - __builtin_clz(lanes)]);
-}
+// Where a quadrilateral's rows read the grab: whether the windows pay off, and where a
+// step's first window starts, counted back from its first lane's offset.
+struct TWindowing {
+  bool on;
+  uint32_t back;
+};
 
 // Sixteen RGBA pixels at a time, with the same coordinates and bounds as the AVX2 path.
-// A gather costs about a cycle per pixel here, more than the arithmetic, while a row's
-// sixteen source pixels nearly always lie within a row or two of the grab, a few pixels
-// apart: so where they fit in 32 consecutive pixels (twice at most, for a band that
-// crosses a row of the grab), two plain loads and a permute fetch them, and only other
-// lanes are gathered. Does the whole row; returns its width.
+// A gather costs about a cycle per pixel here, more than the arithmetic, while a step's
+// sixteen source pixels nearly always lie a few pixels apart on one row of the grab, or
+// on two for a step that crosses a row: so 32 pixels from the first lane's offset (or
+// up to it, where offsets fall along the row), and the same on the rows above and below,
+// are fetched by two plain loads and a permute each, and only lanes none of them holds
+// are gathered. The windows are guesses; which lanes they hold is checked exactly.
+// Does the whole row; returns its width.
 __attribute__((target("avx512f"))) int RectifyRowAvx512(const TPixmap& grab, const float* u,
                                                        const float* oneMinusU, TRowFactors row,
-                                                       const float (&q)[8], bool windowed, uint8_t* target) {
+                                                       const float (&q)[8], TWindowing windowing,
+                                                       uint8_t* target) {
   const int width = grab.width;
   const __m512 v = _mm512_set1_ps(row.v);
   const __m512 oneMinusV = _mm512_set1_ps(row.oneMinusV);
@@ -147,7 +149,8 @@ __attribute__((target("avx512f"))) int RectifyRowAvx512(const TPixmap& grab, con
   const __m512 below = _mm512_set1_ps(-1.0f);
   const __m512 fw = _mm512_set1_ps(static_cast<float>(width));
   const __m512 fh = _mm512_set1_ps(static_cast<float>(grab.height));
-  const __m512i stride = _mm512_set1_epi32(grab.pitch / 4);
+  const uint32_t rowStride = static_cast<uint32_t>(grab.pitch / 4);
+  const __m512i stride = _mm512_set1_epi32(static_cast<int>(rowStride));
   const int* source = reinterpret_cast<const int*>(grab.pixels.data());
   // The last offset a window may start at and still end inside the grab.
   const uint32_t lastWindow = static_cast<uint32_t>(static_cast<int64_t>(width) * grab.height - 32);
@@ -176,11 +179,13 @@ __attribute__((target("avx512f"))) int RectifyRowAvx512(const TPixmap& grab, con
         _mm512_add_epi32(_mm512_mullo_epi32(_mm512_cvttps_epi32(py), stride), _mm512_cvttps_epi32(px));
     __m512i pixels = _mm512_setzero_si512();
     __mmask16 left = inside;
-    if (windowed && left) {
-      alignas(64) uint32_t offsets[16];
-      _mm512_store_si512(offsets, index);
-      left = FetchWindow(source, lastWindow, left, index, SmallestAtEnds(left, offsets), pixels);
-      if (left) left = FetchWindow(source, lastWindow, left, index, SmallestAtEnds(left, offsets), pixels);
+    if (windowing.on && left) {
+      // Offsets wrap around as unsigned numbers, so a window off either end of the grab
+      // fails FetchWindow's bounds test instead of reading.
+      const uint32_t start = static_cast<uint32_t>(_mm512_cvtsi512_si32(index)) - windowing.back;
+      left = FetchWindow(source, lastWindow, left, index, start, pixels);
+      if (left) left = FetchWindow(source, lastWindow, left, index, start + rowStride, pixels);
+      if (left) left = FetchWindow(source, lastWindow, left, index, start - rowStride, pixels);
     }
     if (left) pixels = GatherLanes(source, left, index, pixels);
     if (whole) {
@@ -230,9 +235,11 @@ class TRectifier {
     }
     // Windows pay off while sixteen pixels of a row read from at most two rows of the
     // grab, within 32 pixels: a quadrilateral not turned far from the canvas's axes.
+    // Where its top and bottom edges run right to left, offsets fall along a row.
     const float rise = std::max(std::abs(q_[3] - q_[1]), std::abs(q_[5] - q_[7]));
     const float run = std::max(std::abs(q_[2] - q_[0]), std::abs(q_[4] - q_[6]));
-    windowed_ = rise * 16 <= fw && run <= 1.5f * fw;
+    windowing_.on = rise * 16 <= fw && run <= 1.5f * fw;
+    windowing_.back = (q_[2] - q_[0]) + (q_[4] - q_[6]) < 0 ? 31 : 0;
   }
 
   int Height() const { return grab_.height; }
@@ -245,7 +252,7 @@ class TRectifier {
       uint8_t* target = out_.Row(y);
       int done = 0;
       if (kernel_ == TRectifyKernel::Avx512) {
-        done = RectifyRowAvx512(grab_, u_.data(), oneMinusU_.data(), row, q_, windowed_, target);
+        done = RectifyRowAvx512(grab_, u_.data(), oneMinusU_.data(), row, q_, windowing_, target);
       } else if (kernel_ == TRectifyKernel::Avx2) {
         done = RectifyRowAvx2(grab_, u_.data(), oneMinusU_.data(), row, q_, target);
       }
@@ -261,7 +268,7 @@ class TRectifier {
   static size_t ColumnFactorCount(int width) { return static_cast<size_t>(width + 15) / 16 * 16; }
   std::vector<float> u_, oneMinusU_;
   TRectifyKernel kernel_;              // never Fastest: the one this processor runs
-  bool windowed_;
+  TWindowing windowing_;
 };
 
 }  // namespace

@@ -56,7 +56,9 @@ TEST(RectifyTest, MatchesThePlainFormulaBitForBit) {
       {724, 568, 270, 250, 724, 250, 270, 568},  // self-intersecting
       {1014, 180, 10, 180, 10, 758, 1014, 758},  // mirrored: offsets fall along a row
       {1014, 180, 1014, 758, 10, 758, 10, 180},  // turned a quarter: a row reads down a column
-      {20, 170, 1000, 240, 1010, 760, 5, 700},   // every sixteen pixels cross a row of the grab
+      {20, 170, 1000, 240, 1010, 760, 5, 700},   // sixteen pixels of a row cross a row of the grab downwards,
+      {20, 240, 1000, 170, 1010, 700, 5, 760},   // upwards,
+      {1000, 170, 20, 240, 5, 700, 1010, 760},   // and mirrored
       {-800, 180, 1800, 180, 1800, 758, -800, 758},  // wider than the grab: more than 32 apart
       {anywhere(random), anywhere(random), anywhere(random), anywhere(random), anywhere(random),
        anywhere(random), anywhere(random), anywhere(random)},
