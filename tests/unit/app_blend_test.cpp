@@ -78,6 +78,19 @@ TEST(RectifyTest, MatchesThePlainFormulaBitForBit) {
   }
 }
 
+TEST(RectifyTest, GrabsSmallerThanAStepMatchThePlainFormula) {
+  for (const auto& [w, h] : {std::pair{5, 4}, std::pair{16, 2}, std::pair{33, 1}}) {
+    auto grab = CoordinateGrab(w, h);
+    const float right = 10.0f + static_cast<float>(w), bottom = 180.0f + static_cast<float>(h);
+    for (const std::array<float, 8>& corners : {std::array<float, 8>{10, 180, right, 180, right, bottom, 10, bottom},
+                                                std::array<float, 8>{right, 180, 10, 180, 10, bottom, right, bottom}}) {
+      auto oracle = TPixmap::Create(w, h, grab->format);
+      RectifyReference(*grab, corners, *oracle);
+      EXPECT_EQ(RectifyFast(*grab, corners)->pixels, oracle->pixels) << w << " x " << h;
+    }
+  }
+}
+
 TEST(RectifyTest, PositionsOutsideTheGrabAreTransparentAndNeverRead) {
   auto grab = CoordinateGrab(100, 50);
   // Corners far outside on every side: most destination pixels map outside the grab.
