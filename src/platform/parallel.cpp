@@ -36,8 +36,8 @@ class TBandQueue {
 
 // Helper threads kept waiting between calls: starting threads for each call would cost
 // tens of microseconds, a good part of a job such as rectifying a canvas. One call uses
-// them at a time; a call made while they are busy (from another thread, or from inside
-// a band) runs on its caller's thread alone.
+// them at a time; a call made while they are busy (an export's bands while the view
+// renders, say) starts threads of its own.
 class TCrew {
  public:
   // The crew of the whole program. It is never destroyed: its threads wait for work until
@@ -107,5 +107,9 @@ void ParallelBands(int count, const std::function<void(int begin, int end)>& wor
   }
   const int band = std::max(kMinBand, (count + threads * kBandsPerThread - 1) / (threads * kBandsPerThread));
   TBandQueue queue(count, band, work);
-  if (!TCrew::Instance().Run(queue, threads - 1)) queue.Drain();
+  if (TCrew::Instance().Run(queue, threads - 1)) return;
+  std::vector<std::thread> helpers;
+  for (int i = 1; i < threads; ++i) helpers.emplace_back([&queue] { queue.Drain(); });
+  queue.Drain();
+  for (std::thread& helper : helpers) helper.join();
 }
