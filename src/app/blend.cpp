@@ -234,8 +234,9 @@ class TRectifier {
       kernel_ = HasAvx512() ? TRectifyKernel::Avx512 : HasAvx2() ? TRectifyKernel::Avx2 : TRectifyKernel::Plain;
     }
     // Windows pay off while sixteen pixels of a row read from at most two rows of the
-    // grab, within 32 pixels: a quadrilateral not turned far from the canvas's axes,
-    // on a grab that holds a window. Where its top and bottom edges run right to left, offsets fall along a row.
+    // grab, within 32 pixels: a quadrilateral not turned far from the canvas's axes, on
+    // a grab that holds a window. Where its top and bottom edges run right to left,
+    // offsets fall along a row.
     const float rise = std::max(std::abs(q_[3] - q_[1]), std::abs(q_[5] - q_[7]));
     const float run = std::max(std::abs(q_[2] - q_[0]), std::abs(q_[4] - q_[6]));
     windowing_.on = rise * 16 <= fw && run <= 1.5f * fw && static_cast<int64_t>(width) * grab.height >= 32;
