@@ -1,0 +1,82 @@
+#pragma once
+// Lining up the two faces of a board from their photographs. Every drilled hole shows on
+// both faces, so the holes found in each photo are matched and the mapping from B's
+// photo onto A's is estimated over all the holes they share. No window, no global
+// state: the Blend tab and the command line both call Align.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A photo as it is held in memory: rows top-down, `pitch` bytes apart, 3 (RGB) or 4
+// (RGBA) bytes per pixel. Not owned.
+struct TAlignPicture {
+  const uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  int channels = 3;
+};
+
+// Row-major 3 x 3 projective map acting on (x, y, 1), with [8] = 1.
+using TAlignHomography = std::array<double, 9>;
+
+struct TAlignPoint {
+  double x = 0;
+  double y = 0;
+};
+
+// Four points of A's photo and the four points of B's photo that show the same spots:
+// where the user's handles already put the faces, for refining.
+struct TAlignStart {
+  std::array<TAlignPoint, 4> inA;
+  std::array<TAlignPoint, 4> inB;
+};
+
+// One hole seen on both faces: its centre in each photo and how far the mapping puts
+// B's centre from A's, in pixels of A's photo.
+struct TMatchedHole {
+  TAlignPoint inA;
+  TAlignPoint inB;
+  double residual = 0;
+};
+
+struct TAlignResult {
+  bool aligned = false;
+  // Why not, in one line, when not aligned.
+  std::string reason;
+  // B's photo to A's photo.
+  TAlignHomography bToA{};
+  std::vector<TMatchedHole> holes;
+  double medianResidual = 0;
+  double worstResidual = 0;
+  // Where A's handles belong when the alignment was made from scratch: the board's
+  // corners in A's photo where its outline shows (the four sides fitted to a rounded
+  // or notched one), else a frame round the shared holes. None when refining, which
+  // keeps the user's handles on A.
+  std::optional<std::array<TAlignPoint, 4>> boardInA;
+  // Refining from a start that the holes could not better: the start's own residuals
+  // (the start is already as good as it gets).
+  bool startKept = false;
+};
+
+// Reports progress from 0 to 1; returns false to stop the work (the result then says
+// so). May be empty.
+using TAlignProgress = std::function<bool(float)>;
+
+// Finds the mapping from B's photo onto A's. With `start` it refines the mapping the
+// handles give, and never returns one that fits the shared holes worse; without it (or
+// when the start matches too few holes) it finds the board in both photos and tries
+// every way of laying one on the other: mirrored or not, turned by any angle.
+TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
+                   const TAlignProgress& progress = {});
+
+// The one-line account of a successful alignment, for the Blend band and the terminal:
+// "Aligned on 143 shared holes: 0.3 px median, 0.9 px worst".
+std::string AlignSummary(const TAlignResult& result);
+
+// The fewest shared holes an alignment is trusted on.
+constexpr int kMinSharedHoles = 6;

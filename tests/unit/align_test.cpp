@@ -1,0 +1,276 @@
+// Lining up two faces by their holes, without a window: finding holes to a fraction of a
+// pixel, and recovering the mapping between two photos however the second one is
+// mirrored, turned, tilted or scaled, or saying why it cannot.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+
+#include <opencv2/imgproc.hpp>
+
+#include "align/align.h"
+#include "align/hole_finder.h"
+#include "align/hole_matcher.h"
+
+namespace {
+
+constexpr double kBoardWidthMm = 100, kBoardHeightMm = 60;
+// The board is drawn at this resolution and then "photographed" onto fewer pixels.
+constexpr double kArtPixelsPerMm = 24;
+constexpr int kShift = 4;  // sub-pixel bits for cv::circle
+
+struct TDrawnHole {
+  double x = 0, y = 0, diameter = 0;  // mm
+};
+
+// Four mounting holes near the corners and `count` more scattered over the board, well
+// apart and clear of its edge.
+std::vector<TDrawnHole> ScatteredHoles(uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> x(3, kBoardWidthMm - 3), y(3, kBoardHeightMm - 3);
+  std::vector<TDrawnHole> holes = {{4, 4, 3.2}, {96, 4, 3.2}, {96, 56, 3.2}, {4, 56, 3.2}};
+  while (int(holes.size()) < count + 4) {
+    const TDrawnHole hole{x(random), y(random), random() % 3 == 0 ? 1.0 : 0.6};
+    bool clear = true;
+    for (const TDrawnHole& other : holes) clear = clear && std::hypot(hole.x - other.x, hole.y - other.y) > 2 + other.diameter;
+    if (clear) holes.push_back(hole);
+  }
+  return holes;
+}
+
+cv::Point ArtPoint(double xMm, double yMm) {
+  return {int(std::lround((xMm * kArtPixelsPerMm - 0.5) * (1 << kShift))),
+          int(std::lround((yMm * kArtPixelsPerMm - 0.5) * (1 << kShift)))};
+}
+
+// The face as a board house makes it: green mask, a gold ring round every hole, and the
+// dark hole; `blobs` adds dark squares (component bodies) that only this face shows.
+cv::Mat DrawFace(const std::vector<TDrawnHole>& holes, const std::vector<TDrawnHole>& blobs = {}) {
+  cv::Mat art(int(kBoardHeightMm * kArtPixelsPerMm), int(kBoardWidthMm * kArtPixelsPerMm), CV_8UC3,
+              cv::Scalar(24, 92, 48));
+  for (const TDrawnHole& hole : holes) {
+    cv::circle(art, ArtPoint(hole.x, hole.y), int(hole.diameter * kArtPixelsPerMm * (1 << kShift)),
+               cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA, kShift);
+  }
+  for (const TDrawnHole& hole : holes) {
+    cv::circle(art, ArtPoint(hole.x, hole.y), int(hole.diameter / 2 * kArtPixelsPerMm * (1 << kShift)),
+               cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA, kShift);
+  }
+  for (const TDrawnHole& blob : blobs) {
+    const double half = blob.diameter / 2;
+    cv::rectangle(art, ArtPoint(blob.x - half, blob.y - half), ArtPoint(blob.x + half, blob.y + half),
+                  cv::Scalar(28, 28, 30), cv::FILLED, cv::LINE_AA, kShift);
+  }
+  return art;
+}
+
+// A camera over the board: turned, tilted about the board's x axis, mirrored when it
+// looks from below, at `pixelsPerMm` in the middle of a `size` photo.
+cv::Matx33d Camera(double turnDegrees, double tiltDegrees, bool fromBelow, double pixelsPerMm, cv::Size size) {
+  const double turn = turnDegrees * std::numbers::pi / 180, tilt = tiltDegrees * std::numbers::pi / 180;
+  const cv::Matx33d centre(1, 0, -kBoardWidthMm / 2, 0, 1, -kBoardHeightMm / 2, 0, 0, 1);
+  const cv::Matx33d mirror(fromBelow ? -1 : 1, 0, 0, 0, 1, 0, 0, 0, 1);
+  // A tilt about x shortens y and makes the far side smaller.
+  const cv::Matx33d slant(1, 0, 0, 0, std::cos(tilt), 0, 0, std::sin(tilt) / 150, 1);
+  const cv::Matx33d rotate(std::cos(turn), -std::sin(turn), 0, std::sin(turn), std::cos(turn), 0, 0, 0, 1);
+  const cv::Matx33d toPhoto(pixelsPerMm, 0, size.width / 2.0, 0, pixelsPerMm, size.height / 2.0, 0, 0, 1);
+  return toPhoto * rotate * slant * mirror * centre;
+}
+
+// The photo: the art carried through `boardToPhoto` onto a brown table.
+cv::Mat Photograph(const cv::Mat& art, const cv::Matx33d& boardToPhoto, cv::Size size) {
+  const cv::Matx33d artToBoard(1 / kArtPixelsPerMm, 0, 0.5 / kArtPixelsPerMm, 0, 1 / kArtPixelsPerMm,
+                               0.5 / kArtPixelsPerMm, 0, 0, 1);
+  cv::Mat photo;
+  cv::warpPerspective(art, photo, cv::Mat(boardToPhoto * artToBoard), size, cv::INTER_AREA, cv::BORDER_CONSTANT,
+                      cv::Scalar(112, 100, 86));
+  return photo;
+}
+
+TAlignPicture PictureOf(const cv::Mat& photo) { return {photo.data, photo.cols, photo.rows, int(photo.step), 3}; }
+
+cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p) {
+  const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
+  return {q[0] / q[2], q[1] / q[2]};
+}
+
+// The worst distance, in A's pixels, between where a hole truly lies in A and where
+// the result carries B's view of it.
+double WorstError(const TAlignResult& result, const std::vector<TDrawnHole>& holes, const cv::Matx33d& boardToA,
+                  const cv::Matx33d& boardToB) {
+  const cv::Matx33d bToA(result.bToA.data());
+  double worst = 0;
+  for (const TDrawnHole& hole : holes) {
+    const cv::Point2d inA = Apply(boardToA, {hole.x, hole.y}), inB = Apply(boardToB, {hole.x, hole.y});
+    worst = std::max(worst, cv::norm(Apply(bToA, inB) - inA));
+  }
+  return worst;
+}
+
+TEST(FindHoles, CentresToAFractionOfAPixelAndOnlyRoundDarkBlobs) {
+  // Discs and slanted ellipses at sub-pixel places, a square and a long bar of the same
+  // darkness, and a disc cut by the picture's edge.
+  cv::Mat grey(400, 600, CV_8U, cv::Scalar(150));
+  const std::vector<cv::RotatedRect> holes = {{{40.3, 50.7}, {9, 9}, 0},
+                                              {{120.55, 48.2}, {20, 16}, 30},
+                                              {{200.9, 150.15}, {6, 5.2}, 75},
+                                              {{60.25, 140.6}, {22, 22}, 0}};
+  // Each pixel (centred on whole coordinates) as dark as the share of it the ellipse
+  // covers, counted on a 16 x 16 grid of points.
+  for (const cv::RotatedRect& hole : holes) {
+    const double a = hole.size.width / 2, b = hole.size.height / 2, t = hole.angle * std::numbers::pi / 180;
+    const cv::Rect box = cv::Rect(hole.boundingRect()) & cv::Rect(0, 0, grey.cols, grey.rows);
+    for (int y = box.y; y < box.y + box.height; ++y) {
+      for (int x = box.x; x < box.x + box.width; ++x) {
+        int inside = 0;
+        for (int sy = 0; sy < 16; ++sy) {
+          for (int sx = 0; sx < 16; ++sx) {
+            const double dx = x - 0.5 + (sx + 0.5) / 16 - hole.center.x, dy = y - 0.5 + (sy + 0.5) / 16 - hole.center.y;
+            const double u = dx * std::cos(t) + dy * std::sin(t), v = -dx * std::sin(t) + dy * std::cos(t);
+            inside += u * u / (a * a) + v * v / (b * b) <= 1;
+          }
+        }
+        grey.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(150 - 130.0 * inside / 256);
+      }
+    }
+  }
+  cv::rectangle(grey, cv::Rect(230, 30, 14, 14), cv::Scalar(20), cv::FILLED);
+  cv::rectangle(grey, cv::Rect(150, 100, 40, 5), cv::Scalar(20), cv::FILLED);
+  cv::circle(grey, {596, 100}, 8, cv::Scalar(20), cv::FILLED);
+  const std::vector<TFoundHole> found = FindHoles(grey);
+  ASSERT_EQ(found.size(), holes.size());
+  for (const cv::RotatedRect& hole : holes) {
+    double nearest = 1e9;
+    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - cv::Point2d(hole.center)));
+    EXPECT_LT(nearest, 0.06) << "hole at " << hole.center;
+  }
+}
+
+TEST(FindHoles, NothingInAPlainOrNoisyPicture) {
+  cv::Mat grey(120, 160, CV_8U, cv::Scalar(90));
+  EXPECT_TRUE(FindHoles(grey).empty());
+  cv::Mat noise(120, 160, CV_8U);
+  cv::randn(noise, 90, 3);
+  EXPECT_TRUE(FindHoles(noise).empty());
+}
+
+TEST(RefineOnHoles, RecoversAMirroredTurnedMappingPastHolesOnOneFaceOnly) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> coordinate(50, 950);
+  const cv::Matx33d truth = cv::Matx33d(-0.9, 0.3, 980, 0.25, 0.95, 20, 1e-5, -2e-5, 1);
+  std::vector<TFoundHole> a, b;
+  for (int i = 0; i < 200; ++i) {
+    const cv::Point2d inB(coordinate(random), coordinate(random));
+    b.push_back({inB, 3, 3});
+    a.push_back({Apply(truth, inB), 3, 3});
+  }
+  // Holes that only one face shows, some right beside a shared one.
+  for (int i = 0; i < 60; ++i) a.push_back({{coordinate(random), coordinate(random)}, 3, 3});
+  for (int i = 0; i < 20; ++i) b.push_back({b[i].centre + cv::Point2d(2.5, 0), 3, 3});
+  const cv::Matx33d start = cv::Matx33d(1, 0, 15, 0, 1, -12, 0, 0, 1) * truth;
+  const THoleFit fit = RefineOnHoles(a, b, start, 40);
+  ASSERT_TRUE(fit.found);
+  EXPECT_GE(fit.pairs.size(), 195u);
+  EXPECT_LT(fit.worst, 0.01);
+  for (const cv::Point2d p : {cv::Point2d(0, 0), cv::Point2d(1000, 1000), cv::Point2d(0, 1000)}) {
+    EXPECT_LT(cv::norm(Apply(fit.bToA, p) - Apply(truth, p)), 0.01);
+  }
+}
+
+struct TAlignCase {
+  const char* name;
+  double turnB;
+  double tiltA, tiltB;
+  double scaleB;
+  bool mirrored;
+};
+
+class AlignCases : public ::testing::TestWithParam<TAlignCase> {};
+
+TEST_P(AlignCases, PutsEverySharedHoleOnItsPartner) {
+  const TAlignCase& c = GetParam();
+  const std::vector<TDrawnHole> holes = ScatteredHoles(11, 60);
+  const cv::Size sizeA(1200, 900), sizeB(int(1200 * c.scaleB), int(900 * c.scaleB));
+  const cv::Matx33d boardToA = Camera(3, c.tiltA, false, 9, sizeA);
+  const cv::Matx33d boardToB = Camera(c.turnB, c.tiltB, c.mirrored, 9 * c.scaleB, sizeB);
+  // Component bodies on A's face beside some holes: dark blobs B does not share.
+  std::vector<TDrawnHole> bodies;
+  for (size_t i = 4; i < holes.size(); i += 7) bodies.push_back({holes[i].x + 1.2, holes[i].y, 1.0});
+  const cv::Mat a = Photograph(DrawFace(holes, bodies), boardToA, sizeA);
+  const cv::Mat b = Photograph(DrawFace(holes), boardToB, sizeB);
+  const TAlignResult result = Align(PictureOf(a), PictureOf(b), std::nullopt);
+  ASSERT_TRUE(result.aligned) << result.reason;
+  EXPECT_GE(result.holes.size(), holes.size() * 8 / 10);
+  EXPECT_LT(WorstError(result, holes, boardToA, boardToB), 0.5);
+  EXPECT_LT(result.worstResidual, 0.5);
+  ASSERT_TRUE(result.boardInA.has_value());
+  // The outline's corners lie on the board's.
+  const std::array<cv::Point2d, 4> board = {Apply(boardToA, {0, 0}), Apply(boardToA, {kBoardWidthMm, 0}),
+                                            Apply(boardToA, {kBoardWidthMm, kBoardHeightMm}),
+                                            Apply(boardToA, {0, kBoardHeightMm})};
+  for (const TAlignPoint& corner : *result.boardInA) {
+    double nearest = 1e9;
+    for (const cv::Point2d& truth : board) nearest = std::min(nearest, cv::norm(truth - cv::Point2d(corner.x, corner.y)));
+    EXPECT_LT(nearest, 4.0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Align, AlignCases,
+                         ::testing::Values(TAlignCase{"straight", 0, 0, 0, 1, false},
+                                           TAlignCase{"mirrored", 0, 0, 0, 1, true},
+                                           TAlignCase{"mirroredTurned", 137, 0, 0, 1, true},
+                                           TAlignCase{"tilted", -70, 20, -15, 1, true},
+                                           TAlignCase{"halfResolution", 200, 10, 5, 0.5, true},
+                                           TAlignCase{"twiceResolution", 90, 5, 12, 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Align, RefinesRoughHandlesAndKeepsPerfectOnes) {
+  const std::vector<TDrawnHole> holes = ScatteredHoles(3, 50);
+  const cv::Size size(1200, 900);
+  const cv::Matx33d boardToA = Camera(0, 10, false, 9, size), boardToB = Camera(40, 10, true, 9, size);
+  const cv::Mat a = Photograph(DrawFace(holes), boardToA, size), b = Photograph(DrawFace(holes), boardToB, size);
+  auto startAt = [&](double error) {
+    TAlignStart start;
+    const cv::Point2d corners[4] = {{0, 0}, {kBoardWidthMm, 0}, {kBoardWidthMm, kBoardHeightMm}, {0, kBoardHeightMm}};
+    for (int k = 0; k < 4; ++k) {
+      const cv::Point2d inA = Apply(boardToA, corners[k]), inB = Apply(boardToB, corners[k]);
+      start.inA[k] = {inA.x, inA.y};
+      start.inB[k] = {inB.x + error * (k % 2 ? 1 : -1), inB.y + error};
+    }
+    return start;
+  };
+  const TAlignResult refined = Align(PictureOf(a), PictureOf(b), startAt(12));
+  ASSERT_TRUE(refined.aligned) << refined.reason;
+  EXPECT_FALSE(refined.startKept);
+  EXPECT_LT(WorstError(refined, holes, boardToA, boardToB), 0.5);
+  // Refining keeps the user's frame: the outline is not offered.
+  EXPECT_FALSE(refined.boardInA.has_value());
+
+  const TAlignResult kept = Align(PictureOf(a), PictureOf(b), startAt(0));
+  ASSERT_TRUE(kept.aligned) << kept.reason;
+  EXPECT_TRUE(kept.startKept);
+}
+
+TEST(Align, SaysWhyItCannot) {
+  const cv::Size size(1200, 900);
+  const cv::Matx33d boardToA = Camera(0, 0, false, 9, size), boardToB = Camera(0, 0, true, 9, size);
+  // Four mounting holes alone: the board fits itself turned half round as well.
+  const std::vector<TDrawnHole> symmetric = {{4, 4, 3.2}, {96, 4, 3.2}, {96, 56, 3.2}, {4, 56, 3.2}};
+  const cv::Mat a = Photograph(DrawFace(symmetric), boardToA, size);
+  const cv::Mat b = Photograph(DrawFace(symmetric), boardToB, size);
+  EXPECT_EQ(Align(PictureOf(a), PictureOf(b), std::nullopt).reason, "two ways of lining them up fit equally well");
+
+  // Five holes, no symmetry: too few to trust.
+  const std::vector<TDrawnHole> five = {{4, 4, 3.2}, {96, 4, 3.2}, {96, 56, 3.2}, {30, 50, 1}, {70, 20, 1}};
+  const cv::Mat a5 = Photograph(DrawFace(five), boardToA, size), b5 = Photograph(DrawFace(five), boardToB, size);
+  EXPECT_EQ(Align(PictureOf(a5), PictureOf(b5), std::nullopt).reason,
+            "the faces share too few holes (5; at least 6 are needed)");
+
+  const cv::Mat blank(size, CV_8UC3, cv::Scalar(24, 92, 48));
+  EXPECT_EQ(Align(PictureOf(a), PictureOf(blank), std::nullopt).reason, "Image B: no holes found");
+  const TAlignResult stopped = Align(PictureOf(a), PictureOf(b), std::nullopt, [](float) { return false; });
+  EXPECT_FALSE(stopped.aligned);
+}
+
+}  // namespace
