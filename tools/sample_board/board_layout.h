@@ -51,6 +51,8 @@ struct TFaceLayout {
   std::vector<TPad> pads;
   std::vector<TSilkLine> silkLines;
   std::vector<TRect> silkDots;
+  // Component bodies standing on the face, which hide whatever lies beneath.
+  std::vector<TRect> bodies;
 };
 
 enum TFaceIndex { kTopFace = 0, kBottomFace = 1 };

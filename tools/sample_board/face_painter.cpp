@@ -8,6 +8,11 @@ constexpr TRgb kMaskOverCopper{56, 136, 66};
 constexpr TRgb kExposedCopper{214, 176, 96};
 constexpr TRgb kHole{16, 15, 14};
 constexpr TRgb kSilk{236, 236, 228};
+// A hole under the mask shows as a faint dimple; component bodies are black plastic.
+constexpr TRgb kTentedHole{18, 74, 38};
+constexpr TRgb kBody{28, 28, 30};
+// Drills up to this size are vias, the ones a board house tents.
+constexpr double kLargestViaMm = 0.5;
 // Copper pours stand back this far from the face's other copper.
 constexpr double kPourClearanceMm = 0.3;
 
@@ -39,7 +44,7 @@ void PaintRings(TFaceRaster& raster, const std::vector<TDrill>& drills, double g
 
 }  // namespace
 
-TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixelsPerMm) {
+TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixelsPerMm, bool tentedVias) {
   const TFaceLayout& art = layout.faces[face];
   TFaceRaster raster(layout.widthMm, layout.heightMm, pixelsPerMm, kMaskOverLaminate);
   for (const TRect& pour : art.pours) {
@@ -58,9 +63,16 @@ TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixels
     raster.FillRect(dot, kSilk);
   }
   PaintPads(raster, art.pads, 0, kExposedCopper);
-  PaintRings(raster, layout.drills, 0, kExposedCopper);
   for (const TDrill& drill : layout.drills) {
-    raster.FillCircle(drill.centre, drill.holeDiameter / 2, kHole);
+    const bool tented = tentedVias && drill.holeDiameter <= kLargestViaMm;
+    raster.FillCircle(drill.centre, drill.ringDiameter / 2, tented ? kMaskOverCopper : kExposedCopper);
+  }
+  for (const TDrill& drill : layout.drills) {
+    const bool tented = tentedVias && drill.holeDiameter <= kLargestViaMm;
+    raster.FillCircle(drill.centre, drill.holeDiameter / 2, tented ? kTentedHole : kHole);
+  }
+  for (const TRect& body : art.bodies) {
+    raster.FillRect(body, kBody);
   }
   return raster;
 }

@@ -3,4 +3,5 @@
 #include "board_layout.h"
 #include "face_raster.h"
 
-TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixelsPerMm);
+// With `tentedVias`, vias lie under the solder mask, ring and hole.
+TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixelsPerMm, bool tentedVias = false);

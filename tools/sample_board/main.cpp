@@ -13,9 +13,18 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tessarine-sample-board [--seed N] [--tilt DEG] [--size WxH] OUTPUT_FOLDER\n"
+    "usage: tessarine-sample-board [--seed N] [--tilt DEG] [--size WxH] [harder pairs] OUTPUT_FOLDER\n"
     "Writes board-top.jpg, board-bottom.jpg and board.json (the cameras' truth) into\n"
-    "OUTPUT_FOLDER, creating it if missing. Defaults: --seed 1 --tilt 10 --size 4000x3000.\n";
+    "OUTPUT_FOLDER, creating it if missing. Defaults: --seed 1 --tilt 10 --size 4000x3000.\n"
+    "Harder pairs, for checking automatic alignment:\n"
+    "  --turn DEG          turn the bottom camera further about its axis\n"
+    "  --bottom-scale F    the bottom photo F times the top one's size (0.25 to 4)\n"
+    "  --fill F            the board fills F of the frame (0.2 to 1.5; default hand-held)\n"
+    "  --shift F           aim the bottom camera F of its photo off the board's centre\n"
+    "  --hide F            components hide about F of the top face's holes\n"
+    "  --tented            vias under solder mask\n"
+    "  --mounting-only     no holes but the four mounting holes\n"
+    "  --quality Q         JPEG quality (1 to 100; default 92)\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -38,7 +47,28 @@ TArguments ParseArguments(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (argument == "--seed" || argument == "--tilt" || argument == "--size") {
+    if (argument == "--tented") {
+      arguments.options.tentedVias = true;
+    } else if (argument == "--mounting-only") {
+      arguments.options.mountingHolesOnly = true;
+    } else if (argument == "--turn" || argument == "--bottom-scale" || argument == "--fill" || argument == "--shift" ||
+               argument == "--hide" || argument == "--quality") {
+      if (!hasValue) {
+        throw std::invalid_argument(std::string(argument) + " needs a value");
+      }
+      const std::string_view value = argv[++i];
+      const auto number = ParseNumber<double>(value);
+      if (!number) {
+        throw std::invalid_argument(std::string(argument) + " wants a number, not '" + std::string(value) + "'");
+      }
+      // MakeSamplePair checks the ranges.
+      if (argument == "--turn") arguments.options.bottomTurnDegrees = *number;
+      if (argument == "--bottom-scale") arguments.options.bottomScale = *number;
+      if (argument == "--fill") arguments.options.fill = *number;
+      if (argument == "--shift") arguments.options.bottomShift = *number;
+      if (argument == "--hide") arguments.options.hiddenShare = *number;
+      if (argument == "--quality") arguments.options.jpegQuality = static_cast<int>(*number);
+    } else if (argument == "--seed" || argument == "--tilt" || argument == "--size") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");
       }

@@ -25,6 +25,24 @@ struct TSampleOptions {
   int photoHeight = 3000;
   // Resolution of the face artwork that the cameras photograph.
   double boardPixelsPerMm = 40;
+
+  // Harder pairs, for checking how the faces are lined up automatically (the defaults
+  // give the classic pair):
+  // the bottom camera turned further about its optical axis, and its photo's size
+  // relative to the top one's;
+  double bottomTurnDegrees = 0;
+  double bottomScale = 1;
+  // the share of the frame the board fills (0: a hand-held 62 to 72%), and how far off
+  // centre the bottom camera aims, as a share of its photo (the board may leave it);
+  double fill = 0;
+  double bottomShift = 0;
+  // the share of the top face's holes that components hide;
+  double hiddenShare = 0;
+  // vias under solder mask on both faces, which shows them only faintly;
+  bool tentedVias = false;
+  // a board with no holes but its four mounting holes, symmetric every way;
+  bool mountingHolesOnly = false;
+  int jpegQuality = 92;
 };
 
 struct TSamplePhoto {
@@ -39,9 +57,17 @@ struct TSamplePhoto {
   std::array<std::array<double, 2>, 4> corners{};
 };
 
+struct TSampleDrill {
+  double x = 0;
+  double y = 0;
+  double diameter = 0;
+};
+
 struct TSamplePair {
   double boardWidthMm = 0;
   double boardHeightMm = 0;
+  // Every hole through the board, in board millimetres.
+  std::vector<TSampleDrill> drills;
   TSamplePhoto top;
   TSamplePhoto bottom;
 };
@@ -50,9 +76,9 @@ struct TSamplePair {
 // more either way, or an artwork resolution outside (0, 200] pixels per mm.
 TSamplePair MakeSamplePair(const TSampleOptions& options);
 
-// Writes board-top.jpg, board-bottom.jpg (JPEG quality 92) and board.json (the truth:
-// seed, tilt, board size, mounting holes and, per photo, file, size, corners and
-// homography) into folder, creating it if missing. On failure returns false and sets
+// Writes board-top.jpg, board-bottom.jpg (JPEG at the options' quality) and board.json
+// (the truth: seed, tilt, board size, mounting holes, every drill and, per photo, file,
+// size, corners and homography) into folder, creating it if missing. On failure returns false and sets
 // error to a message naming the file.
 bool WriteSamplePair(const TSamplePair& pair, const TSampleOptions& options, const std::string& folder,
                      std::string& error);

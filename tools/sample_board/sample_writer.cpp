@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int kJpegQuality = 92;
 constexpr const char* kTopFile = "board-top.jpg";
 constexpr const char* kBottomFile = "board-bottom.jpg";
 constexpr const char* kTruthFile = "board.json";
@@ -37,7 +36,7 @@ void OnJpegError(j_common_ptr info) {
 
 // Only trivially destructible objects live between setjmp and the libjpeg calls, so the
 // jump skips no destructor.
-bool WriteJpeg(const TSamplePhoto& photo, const std::string& path, std::string& error) {
+bool WriteJpeg(const TSamplePhoto& photo, int quality, const std::string& path, std::string& error) {
   FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
     error = "cannot create " + path + ": " + std::strerror(errno);
@@ -60,7 +59,7 @@ bool WriteJpeg(const TSamplePhoto& photo, const std::string& path, std::string& 
   info.input_components = 3;
   info.in_color_space = JCS_RGB;
   jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, kJpegQuality, TRUE);
+  jpeg_set_quality(&info, quality, TRUE);
   jpeg_start_compress(&info, TRUE);
   while (info.next_scanline < info.image_height) {
     // libjpeg's interface is not const-correct; it only reads the row.
@@ -88,6 +87,13 @@ nlohmann::json PhotoTruth(const TSamplePhoto& photo, const char* file) {
           {"homography", photo.boardToPhoto}};
 }
 
+// Every hole as [x, y, diameter].
+nlohmann::json Drills(const TSamplePair& pair) {
+  nlohmann::json drills = nlohmann::json::array();
+  for (const TSampleDrill& drill : pair.drills) drills.push_back({drill.x, drill.y, drill.diameter});
+  return drills;
+}
+
 nlohmann::json Truth(const TSamplePair& pair, const TSampleOptions& options) {
   const double w = pair.boardWidthMm;
   const double h = pair.boardHeightMm;
@@ -103,7 +109,8 @@ nlohmann::json Truth(const TSamplePair& pair, const TSampleOptions& options) {
        {{"widthMm", w},
         {"heightMm", h},
         {"mountingHoleDiameterMm", kMountingHoleMm},
-        {"mountingHolesMm", {{inset, inset}, {w - inset, inset}, {w - inset, h - inset}, {inset, h - inset}}}}},
+        {"mountingHolesMm", {{inset, inset}, {w - inset, inset}, {w - inset, h - inset}, {inset, h - inset}}},
+        {"drillsMm", Drills(pair)}}},
       {"top", PhotoTruth(pair.top, kTopFile)},
       {"bottom", PhotoTruth(pair.bottom, kBottomFile)},
   };
@@ -131,7 +138,7 @@ bool WriteSamplePair(const TSamplePair& pair, const TSampleOptions& options, con
     return false;
   }
   const std::filesystem::path base(folder);
-  return WriteJpeg(pair.top, (base / kTopFile).string(), error) &&
-         WriteJpeg(pair.bottom, (base / kBottomFile).string(), error) &&
+  return WriteJpeg(pair.top, options.jpegQuality, (base / kTopFile).string(), error) &&
+         WriteJpeg(pair.bottom, options.jpegQuality, (base / kBottomFile).string(), error) &&
          WriteText(Truth(pair, options).dump(2) + "\n", (base / kTruthFile).string(), error);
 }
