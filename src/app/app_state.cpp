@@ -1,5 +1,6 @@
 #include "app/app_state.h"
 
+#include "app/align_action.h"
 #include "app/export_job.h"
 #include "app/marks.h"
 #include "app/run_frame.h"
@@ -47,6 +48,7 @@ void RunMainLoop() {
     if (AppTerminate()) RequestClose();
     if (app.quitRequested) {
       CancelExport();
+      CancelAlignment();
       return;
     }
     SampleInputAndRunFrame();

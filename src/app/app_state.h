@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,34 @@ struct tDrawMark {
 constexpr int kSlotCount = 2;
 
 struct TExportJob;
+struct TAlignJob;
+
+// The handles, orientations and view that an alignment replaces, and the ones it sets:
+// Ctrl+Z goes back to the first while the program still shows the second.
+struct TAlignmentSnapshot {
+  std::array<int, 2> flipX{};
+  std::array<int, 2> flipY{};
+  std::array<int, 2> rotationIndex{};
+  std::array<std::array<float, 8>, 2> corners{};
+  int perspective = 0;
+  int zoomStep = 0;
+  TVec2 topLeft;
+
+  bool operator==(const TAlignmentSnapshot& other) const {
+    return flipX == other.flipX && flipY == other.flipY && rotationIndex == other.rotationIndex &&
+           corners == other.corners && perspective == other.perspective && zoomStep == other.zoomStep &&
+           topLeft.x == other.topLeft.x && topLeft.y == other.topLeft.y;
+  }
+};
+
+// A hole both faces share, where the alignment put it in the Blend view's rectangle
+// frame, the way its residual points (pixels of A's photo per pixel of A's photo, so a
+// unit direction times the residual) and the residual itself.
+struct TShownHole {
+  TVec2 inRectangle;
+  TVec2 towardsPartner;
+  double residual = 0;
+};
 
 // The last detail rendering of the Blend view and what it was rendered for.
 struct TDetailRendering {
@@ -136,6 +165,18 @@ struct TAppState {
   TDifferenceRendering differenceView;
   // The "Keys" help is open.
   bool helpOpen = false;
+
+  // Lining the faces up by their holes: the run on its own thread, the band's line about
+  // the last one, what Ctrl+Z goes back to (while the program shows `alignedState`), the
+  // shared holes for the "Holes" option, and a blend to make afresh once the new grabs
+  // are taken.
+  std::shared_ptr<TAlignJob> alignJob;
+  std::string alignStatus;
+  std::optional<TAlignmentSnapshot> stateBeforeAlign;
+  TAlignmentSnapshot alignedState;
+  std::vector<TShownHole> alignedHoles;
+  int showHoles = 0;
+  bool reblendPending = false;
 };
 
 extern TAppState app;

@@ -1,5 +1,6 @@
 #include "app/blend_tab.h"
 
+#include "app/align_action.h"
 #include "app/app_state.h"
 #include "app/blend.h"
 #include "app/detail_view.h"
@@ -28,6 +29,8 @@ constexpr int kZoomOutKey = '-';
 constexpr int kZoomResetKey = '0';
 // Held, it shows only the face the mix shows least.
 constexpr int kPeekKey = ' ';
+// Lines the faces up by their holes, as the band's "Align" does.
+constexpr int kAlignKey = 'L';
 
 enum class TFileCommand { None, Open, Save, Export };
 
@@ -86,14 +89,23 @@ void MarkToolsRow() {
 
 // The free band between the mark tools and the canvas: the view's own options.
 // Its columns line up with the mark tools above: the options under "Draw" and the first
-// three swatches, the zoom under the next two, the fallback line to the right edge.
+// three swatches, the zoom under the next two, "Align" and "Holes" under the next
+// three, and one line to the right edge: the alignment's progress while it runs, a
+// handle outline the perspective cannot take, or what the last alignment did.
 void ViewOptionsRow() {
   GuiSpacer(12);
   GuiRowBegin(16);
   GuiCheckbox("Perspective", app.perspective, 2);
   GuiCheckbox("Difference", app.difference, 2);
   GuiLabel("Zoom " + ZoomLabel(app.blendView), 0, 1, 2);
-  GuiLabel(PerspectiveFallbackMessage(), 0, 1, 10);
+  if (GuiButton("Align", 0, 1)) StartAlignment();
+  GuiCheckbox("Holes", app.showHoles, 2);
+  const std::string fallback = PerspectiveFallbackMessage();
+  if (AlignmentRunning()) {
+    GuiProgressBar(AlignmentProgress(), 0.0f, 1.0f, 7);
+  } else {
+    GuiLabel(fallback.empty() ? app.alignStatus : fallback, 0, 1, 7);
+  }
   GuiRowEnd();
 }
 
@@ -138,12 +150,18 @@ void BlendTabView(int tabAtFrameStart) {
     if (ErrorDialog({"Need to load both A and B images first"})) app.activeTab = 0;
     return;
   }
-  if (tabAtFrameStart != kBlendTab) MakeBlend();
+  // After an alignment or its undo, once the new grabs are taken.
+  const bool reblend = app.reblendPending && !app.grabPending[0] && !app.grabPending[1];
+  if (tabAtFrameStart != kBlendTab || reblend) {
+    MakeBlend();
+    app.reblendPending = false;
+  }
   const bool keysForView = ViewKeysActive();
   if (keysForView) {
     for (const TShortcut& shortcut : kShortcuts) {
       if (KeyHit(shortcut.keyCode)) app.blendAmount = shortcut.blendAmount;
     }
+    if (KeyHit(kAlignKey)) StartAlignment();
   }
   app.peeking = keysForView && KeyDown(kPeekKey);
   const TFileCommand fileCommand = FileButtons();
@@ -155,5 +173,6 @@ void BlendTabView(int tabAtFrameStart) {
   ViewOptionsRow();
   UpdateDetailView();
   DrawBlend();
+  DrawAlignedHoles();
   RunFileCommand(fileCommand);
 }

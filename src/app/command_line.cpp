@@ -7,8 +7,6 @@
 #include "app/session_actions.h"
 #include "platform/file_io.h"
 
-namespace {
-
 // Relative names are taken from the working directory at start, so that a session
 // saved later records where the pictures really are.
 std::string AbsolutePath(const std::string& path) {
@@ -16,8 +14,6 @@ std::string AbsolutePath(const std::string& path) {
   const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
   return error ? path : Utf8FromPath(absolute.lexically_normal());
 }
-
-}  // namespace
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine result;
@@ -28,8 +24,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   };
   std::vector<std::string> files;
   bool optionsEnded = false;
-  for (const std::string& argument : arguments) {
-    if (!optionsEnded && argument == "--") {
+  bool align = false;
+  std::string savePath;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (!optionsEnded && argument == "--align") {
+      align = true;
+    } else if (!optionsEnded && argument == "--save") {
+      if (i + 1 == arguments.size()) return misuse("--save needs the session file to write");
+      savePath = arguments[++i];
+    } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
       result.action = TCommandLine::TAction::Help;
@@ -42,6 +46,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       files.push_back(argument);
     }
+  }
+  if (align || !savePath.empty()) {
+    if (!align) return misuse("--save goes with --align");
+    if (files.size() != 2) return misuse("--align needs two pictures: one for Image A and one for Image B");
+    if (savePath.empty()) return misuse("--align needs --save and the session file to write");
+    result.action = TCommandLine::TAction::Align;
+    result.pictures = files;
+    result.session = savePath;
+    return result;
   }
   for (const std::string& file : files) {
     if (!IsSessionFile(file)) continue;
@@ -56,11 +69,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
   return "Usage: tessarine [PICTURE_A [PICTURE_B] | SESSION.tessarine]\n"
+         "       tessarine --align PICTURE_A PICTURE_B --save SESSION.tessarine\n"
          "Align two photos of a flat object on four corners each and blend them.\n"
          "\n"
          "  PICTURE_A, PICTURE_B  pictures loaded into Image A and Image B at start\n"
          "                        (gif, png, jpg, bmp, tga, webp)\n"
          "  SESSION.tessarine     a saved session, opened at start\n"
+         "  --align A B --save S  line pictures A and B up by the holes both faces show,\n"
+         "                        without a window, and write the session S\n"
          "  -h, --help            show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

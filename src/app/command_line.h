@@ -1,15 +1,16 @@
 #pragma once
 // The command line: `tessarine` alone is the classic run; `tessarine A.jpg [B.jpg]` loads
 // the slots at start, `tessarine board.tessarine` opens a session, and --help and
-// --version answer and end the run.
+// --version answer and end the run; `tessarine --align A.jpg B.jpg --save
+// board.tessarine` lines up two photos without a window.
 #include <string>
 #include <vector>
 
 struct TCommandLine {
-  enum class TAction { Run, Help, Version, Misuse };
+  enum class TAction { Run, Help, Version, Align, Misuse };
   TAction action = TAction::Run;
   std::vector<std::string> pictures;  // slot A first, at most two
-  std::string session;
+  std::string session;  // opened at start, or written by --align
   std::string misuse;  // what is wrong, for Misuse
 };
 
@@ -17,6 +18,8 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string HelpText();
 std::string VersionText();
+// `path` made absolute from the working directory (as it is at start).
+std::string AbsolutePath(const std::string& path);
 // Loads at start-up what the command line names. A file that is missing or unreadable
 // opens the window with the "Error" dialog naming it; the rest is loaded all the same.
 void ApplyCommandLine(const TCommandLine& commandLine);

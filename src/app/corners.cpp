@@ -15,11 +15,15 @@ constexpr float kHandleReach = 15.0f;
 
 }  // namespace
 
-void EnsureDefaultCorners() {
-  if (app.cornersInitialised) return;
+std::array<float, 8> DefaultCorners() {
   const float right = static_cast<float>(app.screenWidth - 300);
   const float bottom = static_cast<float>(app.screenHeight - 200);
-  for (auto& slot : app.corners) slot = {270.0f, 250.0f, right, 250.0f, right, bottom, 270.0f, bottom};
+  return {270.0f, 250.0f, right, 250.0f, right, bottom, 270.0f, bottom};
+}
+
+void EnsureDefaultCorners() {
+  if (app.cornersInitialised) return;
+  for (auto& slot : app.corners) slot = DefaultCorners();
   app.cornersInitialised = true;
 }
 

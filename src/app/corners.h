@@ -8,6 +8,8 @@
 // Draws the active slot's quadrilateral, handles and labels, then moves the handle
 // grabbed by the held mouse. Gives both slots their default corners on first use.
 void DrawCorners();
+// Where both slots' handles start.
+std::array<float, 8> DefaultCorners();
 // Gives both slots their default corners unless they have had positions already.
 void EnsureDefaultCorners();
 // The arrow keys move the active slot's handle last dragged or clicked by one canvas

@@ -25,6 +25,8 @@ constexpr TKeyLine kKeyLines[] = {
     {"0", "Blend: back to the whole picture"},
     {"Right or middle drag", "Blend: move the zoomed view"},
     {"Colour, then click", "Blend: drop a mark of that colour"},
+    {"L", "Blend: line the faces up by their holes"},
+    {"Ctrl+Z", "undo the last alignment"},
     {"Ctrl+S, Ctrl+Shift+S", "save the session, save it as"},
     {"Ctrl+O", "open a session"},
     {"Ctrl+E", "export the blend as PNG"},

@@ -1,6 +1,7 @@
 // Entry point: answers --help and --version, or starts the platform and the application,
 // loads what the command line names, and runs the frame loop until the window is
 // closed. A RuntimeError that nothing else caught ends the run here.
+#include "app/align_command.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/run_frame.h"
@@ -21,6 +22,8 @@ int main(int argc, char** argv) {
       case TCommandLine::TAction::Misuse:
         WriteStderrLine("tessarine: " + commandLine.misuse + "\n" + HelpText());
         return 2;
+      case TCommandLine::TAction::Align:
+        return RunAlignCommand(commandLine.pictures[0], commandLine.pictures[1], commandLine.session);
       case TCommandLine::TAction::Run:
         break;
     }

@@ -1,5 +1,6 @@
 #include "app/run_frame.h"
 
+#include "app/align_action.h"
 #include "app/app_state.h"
 #include "app/blend_tab.h"
 #include "app/export_job.h"
@@ -12,12 +13,14 @@
 
 void RunFrame() {
   HandleDroppedFiles();
+  FinishAlignment();
   RefreshPendingGrabs();
   const int tabAtFrameStart = app.activeTab;
   GuiBegin(app.mouseX, app.mouseY, app.mouseDown, MouseWheelDelta(), app.screenWidth, app.screenHeight);
   GuiSetPanel(0, 20, app.screenWidth);
   GuiPanelBegin(0);
   HandleFileKeys();
+  HandleAlignKeys();
   GuiTabs(app.tabNames, app.activeTab, 1);
   if (app.activeTab == kBlendTab) {
     BlendTabView(tabAtFrameStart);

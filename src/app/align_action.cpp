@@ -1,0 +1,241 @@
+#include "app/align_action.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/corners.h"
+#include "app/detail_view.h"
+#include "app/keys_help.h"
+#include "platform/draw.h"
+#include "platform/input.h"
+
+struct TAlignJob {
+  std::array<std::shared_ptr<TMipPyramid>, kSlotCount> pictures;
+  std::optional<TAlignStart> start;
+  std::atomic<float> progress{0};
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> done{false};
+  TAlignResult result;  // read once done
+  std::thread thread;
+
+  ~TAlignJob() {
+    cancel = true;
+    if (thread.joinable()) thread.join();
+  }
+};
+
+namespace {
+
+// Residuals, in pixels of A's photo, up to which a shown hole is green, then yellow;
+// beyond, red.
+constexpr double kGoodResidual = 0.3;
+constexpr double kFairResidual = 1.0;
+// A shown hole's line is this many screen pixels per pixel of residual, so that a
+// tenth of a pixel still shows which way the faces disagree.
+constexpr double kLinePerResidual = 20;
+constexpr float kHoleMarkSize = 9;
+
+TAlignPicture PictureOf(const TMipPyramid& pyramid) {
+  const TPixmap& base = pyramid.Base();
+  return {base.pixels.data(), base.width, base.height, base.pitch, BytesPerPixel(base.format)};
+}
+
+TSlotGeometry CurrentGeometry(int slot) {
+  const TPixmap& base = app.fullPictures[slot]->Base();
+  return {{app.flipX[slot], app.flipY[slot], app.rotationIndex[slot]}, base.width, base.height, app.corners[slot]};
+}
+
+TAlignmentSnapshot CaptureAlignment() {
+  return {app.flipX,       app.flipY,
+          app.rotationIndex, app.corners,
+          app.perspective, app.blendView.zoomStep,
+          app.blendView.topLeft};
+}
+
+// The pictures are grabbed and the blend made afresh, as when the user comes back from
+// an image tab.
+void ShowChangedHandles() {
+  app.grabPending = {true, true};
+  app.reblendPending = true;
+  InvalidateDetailView();
+}
+
+void RestoreAlignment(const TAlignmentSnapshot& state) {
+  app.flipX = state.flipX;
+  app.flipY = state.flipY;
+  app.rotationIndex = state.rotationIndex;
+  app.corners = state.corners;
+  app.perspective = state.perspective;
+  app.blendView.zoomStep = state.zoomStep;
+  app.blendView.topLeft = state.topLeft;
+  ShowChangedHandles();
+}
+
+std::vector<TShownHole> HolesInRectangle(const TAlignResult& result, const TSlotGeometry& a) {
+  std::vector<TShownHole> shown;
+  const auto& h = result.bToA;
+  for (const TMatchedHole& hole : result.holes) {
+    const double w = h[6] * hole.inB.x + h[7] * hole.inB.y + h[8];
+    const TVec2 partner{(h[0] * hole.inB.x + h[1] * hole.inB.y + h[2]) / w,
+                        (h[3] * hole.inB.x + h[4] * hole.inB.y + h[5]) / w};
+    const auto at = PictureToRectangle(a, {hole.inA.x, hole.inA.y}, CanvasWidth(), CanvasHeight());
+    const auto towards = PictureToRectangle(a, partner, CanvasWidth(), CanvasHeight());
+    if (!at || !towards) continue;
+    const double length = std::hypot(towards->x - at->x, towards->y - at->y);
+    const TVec2 direction = length > 0 ? TVec2{(towards->x - at->x) / length, (towards->y - at->y) / length} : TVec2{};
+    shown.push_back({*at, direction, hole.residual});
+  }
+  return shown;
+}
+
+std::string Pixels(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+}  // namespace
+
+std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, const TSlotGeometry& a,
+                                           const TSlotGeometry& b, std::string& reason) {
+  std::optional<std::array<TVec2, 4>> board;
+  if (result.boardInA) {
+    board.emplace();
+    for (int k = 0; k < 4; ++k) (*board)[k] = {(*result.boardInA)[k].x, (*result.boardInA)[k].y};
+  }
+  auto placement = PlaceAlignment(result.bToA, board, a, b, CanvasWidth(), CanvasHeight());
+  if (!placement) reason = "no four handles frame the board inside both pictures";
+  return placement;
+}
+
+std::optional<TAlignStart> StartFromHandles() {
+  EnsureDefaultCorners();
+  // Handles the user has moved are a start to refine; the defaults say nothing.
+  if (app.corners[0] == DefaultCorners() && app.corners[1] == DefaultCorners()) return std::nullopt;
+  const auto inA = HandlesInPicture(CurrentGeometry(0), CanvasWidth(), CanvasHeight());
+  const auto inB = HandlesInPicture(CurrentGeometry(1), CanvasWidth(), CanvasHeight());
+  TAlignStart start;
+  for (int k = 0; k < 4; ++k) {
+    start.inA[k] = {inA[k].x, inA[k].y};
+    start.inB[k] = {inB[k].x, inB[k].y};
+  }
+  return start;
+}
+
+TAlignResult AlignLoadedPictures() {
+  return Align(PictureOf(*app.fullPictures[0]), PictureOf(*app.fullPictures[1]), StartFromHandles());
+}
+
+void StartAlignment() {
+  if (app.alignJob || !app.fullPictures[0] || !app.fullPictures[1]) return;
+  auto job = std::make_shared<TAlignJob>();
+  job->pictures = app.fullPictures;
+  job->start = StartFromHandles();
+  app.alignStatus.clear();
+  TAlignJob* running = job.get();
+  job->thread = std::thread([running] {
+    running->result = Align(PictureOf(*running->pictures[0]), PictureOf(*running->pictures[1]), running->start,
+                            [running](float done) {
+                              running->progress = done;
+                              return !running->cancel;
+                            });
+    running->done = true;
+  });
+  app.alignJob = std::move(job);
+}
+
+bool AlignmentRunning() { return app.alignJob != nullptr; }
+
+float AlignmentProgress() { return app.alignJob ? app.alignJob->progress.load() : 0.0f; }
+
+void FinishAlignment() {
+  if (!app.alignJob || !app.alignJob->done) return;
+  const std::shared_ptr<TAlignJob> job = std::move(app.alignJob);
+  job->thread.join();
+  if (job->pictures != app.fullPictures) {
+    app.alignStatus = "Not aligned: a picture changed meanwhile";
+    return;
+  }
+  ApplyAlignmentResult(job->result);
+}
+
+bool ApplyAlignmentResult(const TAlignResult& result) {
+  if (!result.aligned) {
+    app.alignStatus = "Not aligned: " + result.reason;
+    return false;
+  }
+  if (result.startKept) {
+    app.alignStatus = "The handles already fit " + std::to_string(result.holes.size()) +
+                      " shared holes as well as they can: " + Pixels(result.medianResidual) + " px median";
+    return false;
+  }
+  std::string reason;
+  const auto placement = PlaceResult(result, CurrentGeometry(0), CurrentGeometry(1), reason);
+  if (!placement) {
+    app.alignStatus = "Not aligned: " + reason;
+    return false;
+  }
+  app.stateBeforeAlign = CaptureAlignment();
+  app.flipX[1] = placement->orientationB.flipX;
+  app.flipY[1] = placement->orientationB.flipY;
+  app.rotationIndex[1] = placement->orientationB.rotationIndex;
+  app.corners = {placement->cornersA, placement->cornersB};
+  app.perspective = 1;
+  app.blendView.Reset();
+  app.alignedState = CaptureAlignment();
+  app.alignedHoles = HolesInRectangle(result, CurrentGeometry(0));
+  app.alignStatus = AlignSummary(result);
+  ShowChangedHandles();
+  return true;
+}
+
+void UndoAlignment() {
+  if (!app.stateBeforeAlign) return;
+  if (CaptureAlignment() == app.alignedState) {
+    RestoreAlignment(*app.stateBeforeAlign);
+    app.alignStatus = "Alignment undone";
+  } else {
+    app.alignStatus = "Nothing to undo: the handles or the view changed since the alignment";
+  }
+  app.stateBeforeAlign.reset();
+  app.alignedHoles.clear();
+}
+
+void HandleAlignKeys() {
+  if (!ViewKeysActive()) return;
+  if (KeyChordHit('Z', kModCtrl)) UndoAlignment();
+}
+
+void CancelAlignment() { app.alignJob.reset(); }
+
+void DrawAlignedHoles() {
+  if (!app.showHoles || app.alignedHoles.empty() || !(CaptureAlignment() == app.alignedState)) return;
+  int r, g, b;
+  GetColor(r, g, b);
+  const float alpha = GetAlpha();
+  SetAlpha(1);
+  SetViewport(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
+  for (const TShownHole& hole : app.alignedHoles) {
+    const TVec2 at = app.blendView.RectangleToScreen(hole.inRectangle);
+    const float x = static_cast<float>(at.x + kCanvasX), y = static_cast<float>(at.y + kCanvasY);
+    if (hole.residual <= kGoodResidual) {
+      SetColor(0, 220, 0);
+    } else if (hole.residual <= kFairResidual) {
+      SetColor(255, 220, 0);
+    } else {
+      SetColor(255, 40, 40);
+    }
+    SetPolygonMode(POLYGON_MODE_LINE);
+    DrawOval(x - kHoleMarkSize / 2, y - kHoleMarkSize / 2, kHoleMarkSize, kHoleMarkSize);
+    SetPolygonMode(POLYGON_MODE_FILL);
+    const double length = hole.residual * kLinePerResidual;
+    DrawLine(x, y, x + static_cast<float>(hole.towardsPartner.x * length),
+             y + static_cast<float>(hole.towardsPartner.y * length));
+  }
+  SetViewport(0, 0, app.screenWidth, app.screenHeight);
+  SetColor(r, g, b);
+  SetAlpha(alpha);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// "Align" as the user meets it: the Blend band's button or the L key lines the faces up
+// by their holes on a thread of its own while the window goes on drawing; the result
+// sets B's flips and turn and both slots' handles, with "Perspective" on at 100%, and the
+// band says in one line what was done, or why nothing was. Ctrl+Z goes back.
+#include <string>
+
+#include "align/align.h"
+#include "app/align_placement.h"
+
+// Starts lining up the two loaded pictures; does nothing while a run is going or a slot
+// is empty. Refines from the handles when the user has moved them.
+void StartAlignment();
+bool AlignmentRunning();
+// Its progress, 0 to 1, while it runs.
+float AlignmentProgress();
+// The same run, waited for: what the command line does.
+TAlignResult AlignLoadedPictures();
+// Sets the program to a result (B's orientation, both slots' handles, "Perspective" on
+// at 100%) and says so in `alignStatus`; false, with the reason there and nothing
+// changed, for a failed result or one that would change nothing.
+bool ApplyAlignmentResult(const TAlignResult& result);
+// At the start of every frame: applies a finished run (before the frame's grabs are
+// taken, so the new orientation is grabbed at once).
+void FinishAlignment();
+// Ctrl+Z: back to the handles, orientations and view before the last alignment, while
+// nothing has changed them since.
+void UndoAlignment();
+// Ctrl+Z, whenever no text field or dialog takes the keys.
+void HandleAlignKeys();
+// Stops a running alignment and waits for its thread (the run is ending).
+void CancelAlignment();
+// The "Holes" option: the shared holes over the Blend view, coloured by residual, each
+// with a short line that points the way B's hole lies off A's.
+void DrawAlignedHoles();
+
+// The placement a result gives for the current program state (also what the command
+// line writes); none, with a reason, when the handles cannot all lie in the canvases.
+std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, const TSlotGeometry& a,
+                                           const TSlotGeometry& b, std::string& reason);
