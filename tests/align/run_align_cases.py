@@ -1,0 +1,190 @@
+#!/usr/bin/env python3
+"""Lines up generated board pairs through the command line and checks the result
+against the generator's truth.
+
+For each case, tessarine-sample-board writes a pair and board.json (every drill in
+board millimetres and each camera's homography); `tessarine --align` writes a session.
+The mapping the session's handles give (B's picture through B's handles onto the
+rectangle, and out through A's handles into A's picture) is followed for every hole
+both photos show, and compared with where the hole truly lies in A. The mapping is
+recomputed here from the handles, independently of the program.
+
+A case either aligns within the accuracy below or, where it may, says why it cannot;
+a case that must fail must fail with its reason.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
+MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
+SIZE = "2000x1500"
+
+# name, generator options, what is expected: "align", "align or say why", or the reason.
+CASES = [
+    ("hand-held at 10 degrees", [], "align"),
+    ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
+    ("square on, half turn", ["--tilt", "0", "--turn", "180"], "align"),
+    ("B at half resolution", ["--bottom-scale", "0.5", "--turn", "-120"], "align"),
+    ("B at twice the resolution", ["--bottom-scale", "2", "--turn", "30"], "align"),
+    ("board fills 40%", ["--fill", "0.4"], "align"),
+    ("board fills 95%", ["--fill", "0.95", "--tilt", "5"], "align"),
+    ("components hide a third of the top holes", ["--hide", "0.33"], "align"),
+    ("JPEG quality 75", ["--quality", "75", "--turn", "200"], "align"),
+    ("tented vias", ["--tented"], "align or say why"),
+    ("board partly out of B's frame", ["--fill", "0.9", "--shift", "0.25"], "align or say why"),
+    ("only four symmetric holes", ["--mounting-only", "--tilt", "0"],
+     "two ways of lining them up fit equally well"),
+]
+
+
+def homography_apply(h, x, y):
+    w = h[6] * x + h[7] * y + h[8]
+    return (h[0] * x + h[1] * y + h[2]) / w, (h[3] * x + h[4] * y + h[5]) / w
+
+
+def solve(matrix, vector):
+    """Gaussian elimination with partial pivoting."""
+    n = len(vector)
+    rows = [list(matrix[i]) + [vector[i]] for i in range(n)]
+    for col in range(n):
+        pivot = max(range(col, n), key=lambda r: abs(rows[r][col]))
+        rows[col], rows[pivot] = rows[pivot], rows[col]
+        for r in range(n):
+            if r != col:
+                f = rows[r][col] / rows[col][col]
+                rows[r] = [a - f * b for a, b in zip(rows[r], rows[col])]
+    return [rows[i][n] / rows[i][i] for i in range(n)]
+
+
+def rectangle_to_window(corners):
+    """The homography taking the rectangle's corners (0,0), (W,0), (W,H), (0,H) to the handles."""
+    source = [(0, 0), (CANVAS_W, 0), (CANVAS_W, CANVAS_H), (0, CANVAS_H)]
+    matrix, vector = [], []
+    for (x, y), k in zip(source, range(4)):
+        u, v = corners[2 * k], corners[2 * k + 1]
+        matrix.append([x, y, 1, 0, 0, 0, -u * x, -u * y])
+        vector.append(u)
+        matrix.append([0, 0, 0, x, y, 1, -v * x, -v * y])
+        vector.append(v)
+    return solve(matrix, vector) + [1.0]
+
+
+def invert(h):
+    a, b, c, d, e, f, g, i, j = h
+    det = a * (e * j - f * i) - b * (d * j - f * g) + c * (d * i - e * g)
+    return [(e * j - f * i) / det, (c * i - b * j) / det, (b * f - c * e) / det,
+            (f * g - d * j) / det, (a * j - c * g) / det, (c * d - a * f) / det,
+            (d * i - e * g) / det, (b * g - a * i) / det, (a * e - b * d) / det]
+
+
+def picture_to_canvas(slot, width, height):
+    """The affine map from picture pixel centres to canvas pixel centres, as a homography."""
+    cw, ch, pw, ph = CANVAS_W, CANVAS_H, width, height
+    fx, fy = slot["flipX"], slot["flipY"]
+    if slot["quarterTurns"] == 0:
+        m = [-cw / pw if fx else cw / pw, 0, cw if fx else 0, 0, -ch / ph if fy else ch / ph, ch if fy else 0]
+    else:
+        m = [0, cw / ph if fy else -cw / ph, 0 if fy else cw, -ch / pw if fx else ch / pw, 0, ch if fx else 0]
+    m[2] += 0.5 * (m[0] + m[1]) - 0.5
+    m[5] += 0.5 * (m[3] + m[4]) - 0.5
+    return m + [0, 0, 1]
+
+
+def multiply(a, b):
+    return [sum(a[3 * r + k] * b[3 * k + c] for k in range(3)) for r in range(3) for c in range(3)]
+
+
+def session_mapping(session, truth):
+    """B's picture to A's picture, through the saved orientations and handles."""
+    window = [1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1]
+    maps = []
+    for slot, face in zip(session["pictures"], ("top", "bottom")):
+        to_window = multiply(window, picture_to_canvas(slot, truth[face]["width"], truth[face]["height"]))
+        corners = [value for corner in slot["corners"] for value in corner]
+        maps.append((to_window, rectangle_to_window(corners)))
+    (a_window, a_rect), (b_window, b_rect) = maps
+    # B picture -> window -> rectangle -> A window -> A picture.
+    return multiply(invert(a_window), multiply(a_rect, multiply(invert(b_rect), b_window)))
+
+
+def errors(session, truth):
+    mapping = session_mapping(session, truth)
+    found = []
+    for x, y, _ in truth["board"]["drillsMm"]:
+        ax, ay = homography_apply(truth["top"]["homography"], x, y)
+        bx, by = homography_apply(truth["bottom"]["homography"], x, y)
+        inside = all(0 <= px < truth[f]["width"] and 0 <= py < truth[f]["height"]
+                     for f, (px, py) in (("top", (ax, ay)), ("bottom", (bx, by))))
+        if inside:
+            mx, my = homography_apply(mapping, bx, by)
+            found.append(((mx - ax) ** 2 + (my - ay) ** 2) ** 0.5)
+    found.sort()
+    return found
+
+
+def run_case(tessarine, sample_board, folder, name, options, expected):
+    subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
+    session_path = os.path.join(folder, "board.tessarine")
+    run = subprocess.run([tessarine, "--align", os.path.join(folder, "board-top.jpg"),
+                          os.path.join(folder, "board-bottom.jpg"), "--save", session_path],
+                         capture_output=True, text=True)
+    line = (run.stdout + run.stderr).strip()
+    if run.returncode != 0:
+        # A failure writes nothing and gives its reason.
+        reason = line.removeprefix("tessarine: Not aligned: ")
+        if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
+            return f"ok   {name}: says why: {reason}"
+        raise AssertionError(f"{name}: exit {run.returncode}: {line}")
+    if expected not in ("align", "align or say why"):
+        raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
+    if not line.startswith("Aligned on "):
+        raise AssertionError(f"{name}: unexpected result line '{line}'")
+    with open(session_path, encoding="utf-8") as f:
+        session = json.load(f)
+    with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
+        truth = json.load(f)
+    if session["view"]["perspective"] is not True or session["view"]["zoomStep"] != 0:
+        raise AssertionError(f"{name}: the session must have Perspective on at 100%")
+    # A's handles sit on the board's corners wherever its whole outline is in the photo.
+    margin = 0.03 * truth["top"]["width"]
+    if all(margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
+           for x, y in truth["top"]["corners"]):
+        to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
+                             picture_to_canvas(session["pictures"][0], truth["top"]["width"], truth["top"]["height"]))
+        handles = session["pictures"][0]["corners"]
+        for x, y in truth["top"]["corners"]:
+            wx, wy = homography_apply(to_window, x, y)
+            nearest = min(((wx - hx) ** 2 + (wy - hy) ** 2) ** 0.5 for hx, hy in handles)
+            if nearest > 2:
+                raise AssertionError(f"{name}: no handle of A on the board's corner ({wx:.1f}, {wy:.1f})")
+    found = errors(session, truth)
+    median, worst = found[len(found) // 2], found[-1]
+    verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
+    if median > MEDIAN_LIMIT or worst > WORST_LIMIT:
+        raise AssertionError(verdict)
+    return "ok   " + verdict
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("tessarine")
+    parser.add_argument("--sample-board", required=True)
+    arguments = parser.parse_args()
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="align-cases-") as root:
+        for index, (name, options, expected) in enumerate(CASES):
+            try:
+                print(run_case(arguments.tessarine, arguments.sample_board, os.path.join(root, str(index)),
+                               name, options, expected), flush=True)
+            except (AssertionError, subprocess.CalledProcessError) as failure:
+                failures += 1
+                print(f"FAIL {failure}", flush=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
