@@ -194,11 +194,11 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
 
 void UndoAlignment() {
   if (!app.stateBeforeAlign) return;
-  if (CaptureAlignment() == app.alignedState) {
+  if (CaptureAlignment().SameHandles(app.alignedState)) {
     RestoreAlignment(*app.stateBeforeAlign);
     app.alignStatus = "Alignment undone";
   } else {
-    app.alignStatus = "Nothing to undo: the handles or the view changed since the alignment";
+    app.alignStatus = "Nothing to undo: the handles changed since the alignment";
   }
   app.stateBeforeAlign.reset();
   app.alignedHoles.clear();
@@ -212,7 +212,7 @@ void HandleAlignKeys() {
 void CancelAlignment() { app.alignJob.reset(); }
 
 void DrawAlignedHoles() {
-  if (!app.showHoles || app.alignedHoles.empty() || !(CaptureAlignment() == app.alignedState)) return;
+  if (!app.showHoles || app.alignedHoles.empty() || !CaptureAlignment().SameHandles(app.alignedState)) return;
   int r, g, b;
   GetColor(r, g, b);
   const float alpha = GetAlpha();

@@ -36,7 +36,8 @@ struct TExportJob;
 struct TAlignJob;
 
 // The handles, orientations and view that an alignment replaces, and the ones it sets:
-// Ctrl+Z goes back to the first while the program still shows the second.
+// Ctrl+Z goes back to the first while the handles and orientations are still the
+// second's (looking around the view in between is no change).
 struct TAlignmentSnapshot {
   std::array<int, 2> flipX{};
   std::array<int, 2> flipY{};
@@ -46,10 +47,9 @@ struct TAlignmentSnapshot {
   int zoomStep = 0;
   TVec2 topLeft;
 
-  bool operator==(const TAlignmentSnapshot& other) const {
+  bool SameHandles(const TAlignmentSnapshot& other) const {
     return flipX == other.flipX && flipY == other.flipY && rotationIndex == other.rotationIndex &&
-           corners == other.corners && perspective == other.perspective && zoomStep == other.zoomStep &&
-           topLeft.x == other.topLeft.x && topLeft.y == other.topLeft.y;
+           corners == other.corners && perspective == other.perspective;
   }
 };
 
