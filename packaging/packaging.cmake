@@ -12,6 +12,9 @@ if(WIN32)
 else()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.desktop DESTINATION share/applications)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.png DESTINATION share/icons/hicolor/128x128/apps)
+  # The session file's type; Debian's shared-mime-info rebuilds its database from this
+  # folder whenever a package adds or removes a file there.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine-mime.xml DESTINATION share/mime/packages RENAME tessarine.xml)
 endif()
 
 set(CPACK_PACKAGE_NAME tessarine)
