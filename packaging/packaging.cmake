@@ -1,5 +1,6 @@
-# Desktop integration and the Debian package on Linux, a zip on Windows. Included from
-# the top-level CMakeLists because CPack reads its settings from the top-level scope.
+# Desktop integration and the Debian package on Linux, a zip and an installer on Windows.
+# Included from the top-level CMakeLists because CPack reads its settings from the
+# top-level scope.
 if(WIN32)
   # The zip holds the program, the README and the licence notices of everything linked
   # into the .exe: the libraries built from Debian's sources (their debian/copyright
@@ -9,9 +10,22 @@ if(WIN32)
   install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION licences RENAME mingw-w64-runtime.txt)
   install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright DESTINATION licences
           RENAME gcc-runtime.txt)
+  # The installer (packaging/windows/tessarine.nsi) holds the same files as the zip.
+  set(TESSARINE_SETUP ${CMAKE_BINARY_DIR}/tessarine-${PROJECT_VERSION}-windows-x64-setup.exe)
+  add_custom_command(OUTPUT ${TESSARINE_SETUP}
+    COMMAND ${CMAKE_COMMAND} -DBINARY_DIR=${CMAKE_BINARY_DIR} -DSTAGE=${CMAKE_BINARY_DIR}/setup-stage
+            -DICON=${CMAKE_CURRENT_LIST_DIR}/tessarine.png -DVERSION=${PROJECT_VERSION} -DOUTFILE=${TESSARINE_SETUP}
+            -P ${CMAKE_CURRENT_LIST_DIR}/windows/make_installer.cmake
+    DEPENDS tessarine ${CMAKE_CURRENT_LIST_DIR}/windows/make_installer.cmake ${CMAKE_CURRENT_LIST_DIR}/windows/tessarine.nsi
+            ${CMAKE_CURRENT_LIST_DIR}/tessarine.png ${CMAKE_SOURCE_DIR}/README.md
+    COMMENT "Building the Windows installer")
+  add_custom_target(tessarine-setup DEPENDS ${TESSARINE_SETUP})
 else()
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.desktop DESTINATION share/applications)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine.png DESTINATION share/icons/hicolor/128x128/apps)
+  # The session file's type; Debian's shared-mime-info rebuilds its database from this
+  # folder whenever a package adds or removes a file there.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/tessarine-mime.xml DESTINATION share/mime/packages RENAME tessarine.xml)
 endif()
 
 set(CPACK_PACKAGE_NAME tessarine)

@@ -32,7 +32,9 @@ class WineSystem:
         env = dict(os.environ)
         env["WINEPREFIX"] = self.prefix
         # Wine would offer to download .NET and the HTML engine; the program needs neither.
-        env["WINEDLLOVERRIDES"] = "mscoree,mshtml="
+        # Its menu builder would copy Start menu entries and file associations made in the
+        # prefix into the Linux user's own menus and MIME settings, outside the prefix.
+        env["WINEDLLOVERRIDES"] = "mscoree,mshtml,winemenubuilder.exe="
         env["WINEDEBUG"] = "-all"
         return env
 
