@@ -26,6 +26,8 @@ constexpr int kTextInset = 4;
 
 void ApplyTypedCharacter(int code, std::string& text, int maxLength) {
   if (code == kBackspace) {
+    // The last character whole: a path shown in the field may hold UTF-8 sequences.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
     if (!text.empty()) text.pop_back();
   } else if (code >= kFirstPrintable && code <= kLastPrintable) {
     if (static_cast<int>(text.size()) < maxLength) text.push_back(static_cast<char>(code));
