@@ -136,6 +136,8 @@ struct TAppState {
   TDifferenceRendering differenceView;
   // The "Keys" help is open.
   bool helpOpen = false;
+  // The previous frame showed a dialog: until it goes, only it takes input.
+  bool modalShown = false;
 };
 
 extern TAppState app;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/input_focus.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -50,7 +51,7 @@ void DrawCorners() {
     app.draggedCorner = -1;
     return;
   }
-  if (app.draggedCorner == -1) app.draggedCorner = CornerUnderMouse();
+  if (app.draggedCorner == -1 && !MouseBehindModalBlocked()) app.draggedCorner = CornerUnderMouse();
   const int k = app.draggedCorner;
   if (k == -1) return;
   c[2 * k] = static_cast<float>(app.mouseX);

@@ -7,7 +7,7 @@
 #include "app/corners.h"
 #include "app/error_dialog.h"
 #include "app/handle_loupe.h"
-#include "app/keys_help.h"
+#include "app/input_focus.h"
 #include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/draw.h"

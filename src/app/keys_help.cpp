@@ -1,6 +1,7 @@
 #include "app/keys_help.h"
 
 #include "app/app_state.h"
+#include "app/input_focus.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 
@@ -37,10 +38,9 @@ constexpr int kLineHeight = 28;  // a label and the spacing after it
 
 }  // namespace
 
-bool ViewKeysActive() { return gui.activeInputId.empty() && !app.helpOpen; }
-
 void HandleHelpKeys() {
-  if (!gui.activeInputId.empty()) return;
+  // Not into a field being typed in, nor over another dialog.
+  if (TextFieldTakesKeys() || (ModalShown() && !app.helpOpen)) return;
   if (KeyHit(kKeyF1) > 0 || KeyChordHit('/', kModShift) > 0) app.helpOpen = !app.helpOpen;
   if (app.helpOpen && KeyHit(kEscapeKey) > 0) app.helpOpen = false;
 }
