@@ -124,8 +124,8 @@ struct TAppState {
   bool peeking = false;
 
   // Placing handles precisely: the handle following the held mouse until the release
-  // (-1 for none), the handle last dragged or clicked on each image tab (the arrow keys
-  // move it), when it was last nudged, and the magnifier.
+  // (-1 for none), the handle last dragged, clicked or chosen by key on each image tab
+  // (the arrow keys move it), when it was last nudged or chosen, and the magnifier.
   int draggedCorner = -1;
   std::array<int, kSlotCount> selectedCorner{-1, -1};
   uint32_t lastNudgeMs = 0;

@@ -59,6 +59,24 @@ void DrawCorners() {
   app.selectedCorner[app.activeTab] = k;
 }
 
+namespace {
+
+// The chosen handle's loupe shows for a while after it was nudged or chosen by key.
+void ShowSelectedCornerLoupe() {
+  app.nudged = true;
+  app.lastNudgeMs = timeGetTime();
+}
+
+}  // namespace
+
+void ChooseCornerByKey() {
+  for (int k = 0; k < 4; ++k) {
+    if (KeyHit('0' + k) == 0) continue;
+    app.selectedCorner[app.activeTab] = k;
+    ShowSelectedCornerLoupe();
+  }
+}
+
 void NudgeSelectedCorner() {
   float dx = 0, dy = 0;
   for (const auto& [modifiers, step] : {std::pair{0, 1.0f}, std::pair{kModShift, 0.25f}}) {
@@ -70,8 +88,7 @@ void NudgeSelectedCorner() {
   auto& c = app.corners[app.activeTab];
   c[2 * k] += dx;
   c[2 * k + 1] += dy;
-  app.nudged = true;
-  app.lastNudgeMs = timeGetTime();
+  ShowSelectedCornerLoupe();
 }
 
 int LoupeCorner() {

@@ -71,7 +71,10 @@ void ImageTabView(int s) {
     if (app.mouseDown == 0 && app.prevMouseDown == 1) GrabCanvas(s);
   }
   DrawCorners();
-  if (ViewKeysActive()) NudgeSelectedCorner();
+  if (ViewKeysActive()) {
+    ChooseCornerByKey();
+    NudgeSelectedCorner();
+  }
   // Drawn after the canvas grab, so the loupe is never part of what the blend is made of.
   const int loupeCorner = LoupeCorner();
   if (app.images[s] && loupeCorner != -1) DrawHandleLoupe(loupeCorner);

@@ -16,6 +16,7 @@ struct TKeyLine {
 
 constexpr TKeyLine kKeyLines[] = {
     {"Left drag a handle", "move that corner onto its feature"},
+    {"0  1  2  3", "choose that handle for the arrow keys"},
     {"Arrow keys", "move the handle last used by one pixel"},
     {"Shift + arrow keys", "move it by a quarter pixel"},
     {"A  S  D", "Blend: mix at 25%, 50%, 75%"},
