@@ -121,8 +121,11 @@ void RefreshPendingGrabs() {
     if (!app.grabPending[s]) continue;
     app.grabPending[s] = false;
     if (!app.images[s]) continue;
-    // Alone on a cleared buffer, exactly as its tab draws it before the handles.
+    // As its tab draws it before the handles: over the panel, so that what the picture
+    // leaves transparent is grabbed in the panel's colour, as on a release.
     Cls();
+    SetColor(gui.backgroundColor->r, gui.backgroundColor->g, gui.backgroundColor->b);
+    DrawRect(kCanvasX, kCanvasY, static_cast<float>(CanvasWidth()), static_cast<float>(CanvasHeight()));
     DrawSlotPicture(s);
     GrabCanvas(s);
     drew = true;
