@@ -145,6 +145,8 @@ TEST_F(GlShapesTest, Utf8TextDrawsEachGlyphWhereTheMetricsPlaceIt) {
   EXPECT_EQ(TextWidth(text), 8 * 22 + 16);  // 22 narrow characters, the accent on the e takes none
   EXPECT_EQ(GlyphOf(0x2713)->width, 16);
   EXPECT_EQ(GlyphOf(0x301)->advance, 0);
+  // Blended, as the toolkit draws text: the accent's cell lies over the e's.
+  SetBlend(ALPHABLEND);
   SetColor(255, 255, 255);
   DrawText(text, 100, 200);
   auto screen = GrabWindow();

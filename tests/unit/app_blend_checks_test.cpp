@@ -106,9 +106,10 @@ TEST_F(BlendChecksTest, ViewKeysActAfterAClickInThePathFieldAndAreNotTypedIntoIt
   driver.Frame(900, 170, false);
   EXPECT_FALSE(app.peeking);
 
-  driver.SelectTab(0);
+  driver.SelectTab(0);  // a click outside the field, which is drawn again: focus goes
   EXPECT_EQ(app.imagePaths[0], "");
-  // Back where it is drawn, the field takes what is typed again.
+  // Focused again, the field takes what is typed now and nothing typed on the Blend view.
+  driver.Click(500, 104);
   FeedTypedChar('q');
   driver.Frame(900, 170, false);
   EXPECT_EQ(app.imagePaths[0], "q");
