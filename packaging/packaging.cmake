@@ -4,12 +4,15 @@
 if(WIN32)
   # The zip holds the program, the README and the licence notices of everything linked
   # into the .exe: the libraries built from Debian's sources (their debian/copyright
-  # files, collected by scripts/build-windows) and mingw-w64's and GCC's runtimes.
+  # files, collected by scripts/build-windows), mingw-w64's and GCC's runtimes, and the
+  # fonts whose glyphs are embedded (the console font and GNU Unifont).
   install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION .)
   install(DIRECTORY ${TESSARINE_WINDOWS_DEPS}/licences/ DESTINATION licences)
   install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright DESTINATION licences RENAME mingw-w64-runtime.txt)
   install(FILES /usr/share/doc/gcc-mingw-w64-x86-64-posix-runtime/copyright DESTINATION licences
           RENAME gcc-runtime.txt)
+  install(FILES /usr/share/doc/console-setup-linux/copyright DESTINATION licences RENAME console-font.txt)
+  install(FILES /usr/share/doc/unifont/copyright DESTINATION licences RENAME unifont.txt)
   # The installer (packaging/windows/tessarine.nsi) holds the same files as the zip.
   set(TESSARINE_SETUP ${CMAKE_BINARY_DIR}/tessarine-${PROJECT_VERSION}-windows-x64-setup.exe)
   add_custom_command(OUTPUT ${TESSARINE_SETUP}

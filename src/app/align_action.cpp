@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "app/corners.h"
 #include "app/detail_view.h"
-#include "app/keys_help.h"
+#include "app/input_focus.h"
 #include "platform/draw.h"
 #include "platform/input.h"
 

@@ -153,8 +153,8 @@ struct TAppState {
   bool peeking = false;
 
   // Placing handles precisely: the handle following the held mouse until the release
-  // (-1 for none), the handle last dragged or clicked on each image tab (the arrow keys
-  // move it), when it was last nudged, and the magnifier.
+  // (-1 for none), the handle last dragged, clicked or chosen by key on each image tab
+  // (the arrow keys move it), when it was last nudged or chosen, and the magnifier.
   int draggedCorner = -1;
   std::array<int, kSlotCount> selectedCorner{-1, -1};
   uint32_t lastNudgeMs = 0;
@@ -177,6 +177,8 @@ struct TAppState {
   std::vector<TShownHole> alignedHoles;
   int showHoles = 0;
   bool reblendPending = false;
+  // The previous frame showed a dialog: until it goes, only it takes input.
+  bool modalShown = false;
 };
 
 extern TAppState app;

@@ -6,7 +6,7 @@
 #include "app/detail_view.h"
 #include "app/error_dialog.h"
 #include "app/export_job.h"
-#include "app/keys_help.h"
+#include "app/input_focus.h"
 #include "app/marks.h"
 #include "app/session_actions.h"
 #include "app/view_transform.h"
@@ -122,7 +122,7 @@ void ZoomAndPan() {
   TBlendView& view = app.blendView;
   const int width = CanvasWidth(), height = CanvasHeight();
   const TVec2 centre{width / 2.0 - 0.5, height / 2.0 - 0.5};
-  if (gui.mouseWheelDelta != 0 && MouseOverCanvas()) view.ZoomAbout(MouseOnScreen(), gui.mouseWheelDelta, width, height);
+  if (gui.mouseWheelDelta != 0 && MouseOverCanvas() && !ModalShown()) view.ZoomAbout(MouseOnScreen(), gui.mouseWheelDelta, width, height);
   if (ViewKeysActive()) {
     for (const int key : kZoomInKeys) {
       if (KeyHit(key)) view.ZoomAbout(centre, kZoomStepsPerDoubling, width, height);
@@ -137,7 +137,7 @@ void ZoomAndPan() {
   } else if (app.panning) {
     view.PanBy(app.mouseX - app.panLastX, app.mouseY - app.panLastY, width, height);
   } else {
-    app.panning = MouseOverCanvas();
+    app.panning = MouseOverCanvas() && !ModalShown();
   }
   app.panLastX = app.mouseX;
   app.panLastY = app.mouseY;

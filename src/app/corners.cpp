@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/input_focus.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
 #include "platform/input.h"
@@ -54,12 +55,30 @@ void DrawCorners() {
     app.draggedCorner = -1;
     return;
   }
-  if (app.draggedCorner == -1) app.draggedCorner = CornerUnderMouse();
+  if (app.draggedCorner == -1 && !MouseBehindModalBlocked()) app.draggedCorner = CornerUnderMouse();
   const int k = app.draggedCorner;
   if (k == -1) return;
   c[2 * k] = static_cast<float>(app.mouseX);
   c[2 * k + 1] = static_cast<float>(app.mouseY);
   app.selectedCorner[app.activeTab] = k;
+}
+
+namespace {
+
+// The chosen handle's loupe shows for a while after it was nudged or chosen by key.
+void ShowSelectedCornerLoupe() {
+  app.nudged = true;
+  app.lastNudgeMs = timeGetTime();
+}
+
+}  // namespace
+
+void ChooseCornerByKey() {
+  for (int k = 0; k < 4; ++k) {
+    if (KeyHit('0' + k) == 0) continue;
+    app.selectedCorner[app.activeTab] = k;
+    ShowSelectedCornerLoupe();
+  }
 }
 
 void NudgeSelectedCorner() {
@@ -73,8 +92,7 @@ void NudgeSelectedCorner() {
   auto& c = app.corners[app.activeTab];
   c[2 * k] += dx;
   c[2 * k + 1] += dy;
-  app.nudged = true;
-  app.lastNudgeMs = timeGetTime();
+  ShowSelectedCornerLoupe();
 }
 
 int LoupeCorner() {

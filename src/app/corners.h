@@ -12,13 +12,16 @@ void DrawCorners();
 std::array<float, 8> DefaultCorners();
 // Gives both slots their default corners unless they have had positions already.
 void EnsureDefaultCorners();
-// The arrow keys move the active slot's handle last dragged or clicked by one canvas
-// pixel, by a quarter of one with Shift held.
+// The keys 0 to 3 choose that handle of the active slot for the arrow keys, without
+// moving it (a click moves a handle onto the pointer's whole pixel), and show its loupe.
+void ChooseCornerByKey();
+// The arrow keys move the active slot's handle last dragged, clicked or chosen by one
+// canvas pixel, by a quarter of one with Shift held.
 void NudgeSelectedCorner();
-// How long the loupe stays up after a nudge.
+// How long the loupe stays up after a nudge or a choice by key.
 constexpr uint32_t kNudgeLoupeMs = 1500;
 // The active slot's handle to magnify: the one being dragged, else the one the mouse
-// rests on, else the one nudged within kNudgeLoupeMs; -1 for none.
+// rests on, else the one nudged or chosen within kNudgeLoupeMs; -1 for none.
 int LoupeCorner();
 // Index of the first corner of the active slot within 15 pixels of the mouse, or -1.
 int CornerUnderMouse();

@@ -7,7 +7,7 @@
 #include "app/corners.h"
 #include "app/error_dialog.h"
 #include "app/handle_loupe.h"
-#include "app/keys_help.h"
+#include "app/input_focus.h"
 #include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
@@ -71,7 +71,10 @@ void ImageTabView(int s) {
     if (app.mouseDown == 0 && app.prevMouseDown == 1) GrabCanvas(s);
   }
   DrawCorners();
-  if (ViewKeysActive()) NudgeSelectedCorner();
+  if (ViewKeysActive()) {
+    ChooseCornerByKey();
+    NudgeSelectedCorner();
+  }
   // Drawn after the canvas grab, so the loupe is never part of what the blend is made of.
   const int loupeCorner = LoupeCorner();
   if (app.images[s] && loupeCorner != -1) DrawHandleLoupe(loupeCorner);
@@ -118,8 +121,11 @@ void RefreshPendingGrabs() {
     if (!app.grabPending[s]) continue;
     app.grabPending[s] = false;
     if (!app.images[s]) continue;
-    // Alone on a cleared buffer, exactly as its tab draws it before the handles.
+    // As its tab draws it before the handles: over the panel, so that what the picture
+    // leaves transparent is grabbed in the panel's colour, as on a release.
     Cls();
+    SetColor(gui.backgroundColor->r, gui.backgroundColor->g, gui.backgroundColor->b);
+    DrawRect(kCanvasX, kCanvasY, static_cast<float>(CanvasWidth()), static_cast<float>(CanvasHeight()));
     DrawSlotPicture(s);
     GrabCanvas(s);
     drew = true;

@@ -1,6 +1,7 @@
 #include "app/keys_help.h"
 
 #include "app/app_state.h"
+#include "app/input_focus.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 
@@ -15,6 +16,7 @@ struct TKeyLine {
 
 constexpr TKeyLine kKeyLines[] = {
     {"Left drag a handle", "move that corner onto its feature"},
+    {"0  1  2  3", "choose that handle for the arrow keys"},
     {"Arrow keys", "move the handle last used by one pixel"},
     {"Shift + arrow keys", "move it by a quarter pixel"},
     {"A  S  D", "Blend: mix at 25%, 50%, 75%"},
@@ -39,10 +41,9 @@ constexpr int kLineHeight = 28;  // a label and the spacing after it
 
 }  // namespace
 
-bool ViewKeysActive() { return gui.activeInputId.empty() && !app.helpOpen; }
-
 void HandleHelpKeys() {
-  if (!gui.activeInputId.empty()) return;
+  // Not into a field being typed in, nor over another dialog.
+  if (TextFieldTakesKeys() || (ModalShown() && !app.helpOpen)) return;
   if (KeyHit(kKeyF1) > 0 || KeyChordHit('/', kModShift) > 0) app.helpOpen = !app.helpOpen;
   if (app.helpOpen && KeyHit(kEscapeKey) > 0) app.helpOpen = false;
 }

@@ -3,9 +3,8 @@
 // F1 or "?" and closed by its "Ok" button, Escape or F1 again.
 
 // Opens or closes the help on F1 or "?", and closes it on Escape. Keys do nothing while
-// a text field has the focus: they are being typed into it.
+// a drawn text field has the focus (they are being typed into it) or another dialog is
+// shown.
 void HandleHelpKeys();
 // The dialog, built every frame while the help is open.
 void KeysHelpModal();
-// True when keys may act on the views: no text field has the focus and the help is closed.
-bool ViewKeysActive();

@@ -1,6 +1,7 @@
 #include "app/marks.h"
 
 #include "app/app_state.h"
+#include "app/input_focus.h"
 #include "app/view_transform.h"
 #include "platform/draw.h"
 
@@ -67,7 +68,7 @@ void DrawMarks() {
     // The drop area reaches a little above the canvas and stops short of its far edges.
     if (PointInRect(app.mouseX, app.mouseY, 10, 175, app.screenWidth - 20, app.screenHeight - 20)) {
       DrawMarkAt(pending, pending.x, pending.y);
-      if (app.mouseDown) {
+      if (app.mouseDown && !MouseBehindModalBlocked()) {
         const TVec2 spot = WindowToMark(app.mouseX, app.mouseY);
         pending.x = static_cast<float>(spot.x);
         pending.y = static_cast<float>(spot.y);

@@ -6,6 +6,7 @@
 #include "app/export_job.h"
 #include "app/file_drops.h"
 #include "app/image_slots.h"
+#include "app/input_focus.h"
 #include "app/keys_help.h"
 #include "app/session_actions.h"
 #include "gui/gui.h"
@@ -17,6 +18,9 @@ void RunFrame() {
   RefreshPendingGrabs();
   const int tabAtFrameStart = app.activeTab;
   GuiBegin(app.mouseX, app.mouseY, app.mouseDown, MouseWheelDelta(), app.screenWidth, app.screenHeight);
+  // Blocked from the start of the frame, not only after the dialog is built (GuiEnd
+  // clears it with the dropdown's blocking).
+  if (MouseBehindModalBlocked()) gui.popupBlocking = 1;
   GuiSetPanel(0, 20, app.screenWidth);
   GuiPanelBegin(0);
   HandleFileKeys();
@@ -33,6 +37,7 @@ void RunFrame() {
   if (app.loadFailed == 1) LoadErrorModal();
   ExportDialogs();
   SessionDialogs();
+  NoteModalShown();
   GuiEnd();
   // Keys a view did not take (letters typed on an image tab, say) do not act later in
   // another view.

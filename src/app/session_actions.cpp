@@ -13,6 +13,7 @@
 #include "app/error_dialog.h"
 #include "app/export_job.h"
 #include "app/image_slots.h"
+#include "app/input_focus.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
 #include "platform/file_dialog.h"
@@ -260,8 +261,8 @@ void RequestClose() {
 }
 
 void HandleFileKeys() {
-  // Not while one of these dialogs waits for an answer.
-  if (app.closePrompt || !app.fileError.empty() || ExportRunning()) return;
+  // Not behind a dialog, nor while one of these waits for an answer.
+  if (app.closePrompt || !app.fileError.empty() || ExportRunning() || ModalShown()) return;
   if (KeyChordHit('S', kModCtrl)) SaveSession();
   if (KeyChordHit('S', kModCtrl | kModShift)) SaveSessionAs();
   if (KeyChordHit('O', kModCtrl)) OpenSessionWithDialog();

@@ -13,7 +13,8 @@
 //   click on the field        focus moves here, the caret blink restarts (shown).
 //   focused frames            every waiting character is taken and applied in order.
 //   click outside, called     focus is dropped and the callback gets the final text.
-//   frames not called         focus stays; the characters wait in the queue.
+//   frames not called         focus stays; characters typed meanwhile are not taken, and
+//                             the input layer forgets them after a frame.
 // When one click moves focus from field A to field B, A's callback runs only if A is
 // called before B in that frame: afterwards A no longer holds the focus to lose.
 
@@ -26,6 +27,8 @@ constexpr int kTextInset = 4;
 
 void ApplyTypedCharacter(int code, std::string& text, int maxLength) {
   if (code == kBackspace) {
+    // The last character whole: a path shown in the field may hold UTF-8 sequences.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
     if (!text.empty()) text.pop_back();
   } else if (code >= kFirstPrintable && code <= kLastPrintable) {
     if (static_cast<int>(text.size()) < maxLength) text.push_back(static_cast<char>(code));

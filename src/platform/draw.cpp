@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/font.h"
+
 namespace {
 
 // Accepts and forgets every call: drawing before a window exists is harmless.
@@ -130,8 +132,8 @@ void DrawText(const std::string& text, float x, float y) {
 
 int TextWidth(const std::string& text) {
   int width = 0;
-  for (unsigned char c : text) {
-    if (c >= 32 && c <= 127) width += 8;
+  for (size_t at = 0; at < text.size();) {
+    if (const TGlyph* glyph = GlyphOf(NextCodePoint(text, at))) width += glyph->advance;
   }
   return width;
 }

@@ -107,8 +107,9 @@ void DrawOval(float x, float y, float width, float height);
 // Filled polygon through xy pairs; in line polygon mode only its outline.
 void DrawPoly(const std::vector<float>& xy);
 void DrawText(const std::string& text, float x, float y);
-// The built-in 8 x 16 font: codes 32..127 are 8 pixels wide (127 is a blank cell),
-// every other code 0.
+// Text is UTF-8, drawn in the built-in font (platform/font.h): ASCII 32..127 is 8 pixels
+// wide a character (127 a blank cell), other characters 8 or 16, combining marks and
+// control codes 0.
 int TextWidth(const std::string& text);
 int TextHeight(const std::string& text);
 void DrawImage(const std::shared_ptr<TImage>& image, float x, float y, int frame = 0);

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/runtime_error.h"
-
-extern const uint8_t kFont8x16[95][16];
 
 namespace {
 
@@ -300,10 +301,13 @@ struct TImageTexture {
   std::weak_ptr<void> context;
 };
 
-constexpr int kGlyphCount = 95;
-constexpr int kGlyphWidth = 8;
-constexpr int kGlyphHeight = 16;
-constexpr int kAtlasWidth = kGlyphCount * kGlyphWidth;
+// Glyphs go into cells of a square texture as text first needs them: the font has far
+// too many to upload at once. Printable ASCII keeps the first cells for good.
+constexpr int kCellSize = 16;
+constexpr int kAtlasSize = 1024;
+constexpr int kAtlasCells = (kAtlasSize / kCellSize) * (kAtlasSize / kCellSize);
+constexpr uint32_t kFirstAscii = 32, kLastAscii = 127;
+constexpr int kAsciiCells = kLastAscii - kFirstAscii + 1;
 
 }  // namespace
 
@@ -327,6 +331,8 @@ struct TGlBackend::TImpl {
   // flushed, so an image released right after its draw call still shows.
   GLuint boundTexture = 0;
   std::shared_ptr<void> boundImageTexture;
+  // Code point -> cell of the font atlas.
+  std::unordered_map<uint32_t, int> glyphCells;
   int blend = -1;
   TViewport scissor{-1, -1, -1, -1};
 
@@ -371,23 +377,50 @@ struct TGlBackend::TImpl {
     glDeleteProgram(program);
   }
 
-  // The font as one row of glyphs: white, opaque where a glyph bit is set.
+  // The font atlas, ASCII in place: white, opaque where a glyph bit is set.
   void CreateFontTexture() {
-    std::vector<uint8_t> pixels(static_cast<size_t>(kAtlasWidth) * kGlyphHeight * 4, 0);
-    for (int glyph = 0; glyph < kGlyphCount; ++glyph) {
-      for (int row = 0; row < kGlyphHeight; ++row) {
-        for (int bit = 0; bit < kGlyphWidth; ++bit) {
-          if (!(kFont8x16[glyph][row] & (0x80 >> bit))) continue;
-          uint8_t* p = &pixels[(static_cast<size_t>(row) * kAtlasWidth + glyph * kGlyphWidth + bit) * 4];
-          p[0] = p[1] = p[2] = p[3] = 255;
-        }
-      }
-    }
     glGenTextures(1, &fontTexture);
     glBindTexture(GL_TEXTURE_2D, fontTexture);
     SetSampling(GL_NEAREST);
-    UploadRgba(kAtlasWidth, kGlyphHeight, kAtlasWidth * 4, pixels.data());
+    const std::vector<uint8_t> clear(static_cast<size_t>(kAtlasSize) * kAtlasSize * 4, 0);
+    UploadRgba(kAtlasSize, kAtlasSize, kAtlasSize * 4, clear.data());
     boundTexture = fontTexture;
+    for (uint32_t code = kFirstAscii; code <= kLastAscii; ++code) PlaceGlyph(*GlyphOf(code));
+  }
+
+  // Writes the glyph into the next free cell of the bound font texture.
+  void PlaceGlyph(const TGlyph& glyph) {
+    const int cell = static_cast<int>(glyphCells.size());
+    std::vector<uint8_t> pixels(static_cast<size_t>(kCellSize) * kCellSize * 4, 0);
+    for (int row = 0; row < kGlyphHeight; ++row) {
+      for (int column = 0; column < glyph.width; ++column) {
+        if (!GlyphPixel(glyph, column, row)) continue;
+        uint8_t* p = &pixels[(static_cast<size_t>(row) * kCellSize + column) * 4];
+        p[0] = p[1] = p[2] = p[3] = 255;
+      }
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, CellX(cell), CellY(cell), kCellSize, kCellSize, GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixels.data());
+    glyphCells.emplace(glyph.code, cell);
+  }
+
+  static int CellX(int cell) { return cell % (kAtlasSize / kCellSize) * kCellSize; }
+  static int CellY(int cell) { return cell / (kAtlasSize / kCellSize) * kCellSize; }
+
+  // The glyph's cell, placed now if it has none. A full atlas starts over after the
+  // batch that still draws from it.
+  int CellOf(const TGlyph& glyph) {
+    auto found = glyphCells.find(glyph.code);
+    if (found != glyphCells.end()) return found->second;
+    if (glyphCells.size() == kAtlasCells) {
+      Flush();
+      for (auto it = glyphCells.begin(); it != glyphCells.end();) {
+        it = it->second >= kAsciiCells ? glyphCells.erase(it) : std::next(it);
+      }
+    }
+    PlaceGlyph(glyph);
+    return glyphCells[glyph.code];
   }
 
   void Flush() {
@@ -528,18 +561,20 @@ struct TGlBackend::TImpl {
   void DrawText(const TDrawCall& call) {
     UseTexture(fontTexture, nullptr);
     const TTransform t = TransformOf(call);
-    double px = 0;
-    for (unsigned char c : call.text) {
-      if (c < 32 || c > 127) continue;
-      // The metrics give code 127 a cell like every printable code, so captions holding
-      // it centre as measured; it has no glyph and is drawn as a space.
-      const int glyph = c == 127 ? 0 : c - 32;
-      const float u0 = static_cast<float>(glyph * kGlyphWidth) / kAtlasWidth;
-      const float u1 = u0 + static_cast<float>(kGlyphWidth) / kAtlasWidth;
-      const TPoint quad[4] = {t.Apply(px, 0), t.Apply(px + kGlyphWidth, 0), t.Apply(px + kGlyphWidth, kGlyphHeight),
-                              t.Apply(px, kGlyphHeight)};
-      TexturedQuad(quad, u0, 0, u1, 1, call.state);
-      px += kGlyphWidth;
+    double pen = 0;
+    for (size_t at = 0; at < call.text.size();) {
+      const TGlyph* glyph = GlyphOf(NextCodePoint(call.text, at));
+      if (!glyph) continue;
+      const int cell = CellOf(*glyph);
+      const float u0 = static_cast<float>(CellX(cell)) / kAtlasSize;
+      const float v0 = static_cast<float>(CellY(cell)) / kAtlasSize;
+      const float u1 = u0 + static_cast<float>(glyph->width) / kAtlasSize;
+      const float v1 = v0 + static_cast<float>(kGlyphHeight) / kAtlasSize;
+      const double left = pen + glyph->offset, right = left + glyph->width;
+      const TPoint quad[4] = {t.Apply(left, 0), t.Apply(right, 0), t.Apply(right, kGlyphHeight),
+                              t.Apply(left, kGlyphHeight)};
+      TexturedQuad(quad, u0, v0, u1, v1, call.state);
+      pen += glyph->advance;
     }
   }
 

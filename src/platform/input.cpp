@@ -14,6 +14,11 @@ struct TKeyCounts {
   int framesEnded = 0;  // frame ends seen since the latest of these presses arrived
 };
 
+struct TTypedChar {
+  int code = 0;
+  int framesEnded = 0;  // frame ends seen since it was typed
+};
+
 struct TInputState {
   float mouseX = 0.0f;
   float mouseY = 0.0f;
@@ -22,7 +27,7 @@ struct TInputState {
   // Per key and the modifiers held with it: presses, and presses plus auto-repeats.
   std::map<std::pair<int, int>, TKeyCounts> keyHits;
   std::set<int> keysDown;
-  std::deque<int> typed;
+  std::deque<TTypedChar> typed;
   std::deque<std::string> dropped;
 };
 
@@ -82,7 +87,7 @@ int KeyDown(int keyCode) {
 int NextTypedChar() {
   Pump();
   if (input.typed.empty()) return 0;
-  const int code = input.typed.front();
+  const int code = input.typed.front().code;
   input.typed.pop_front();
   return code;
 }
@@ -95,6 +100,9 @@ void EndInputFrame() {
       ++it;
     }
   }
+  // Typed characters go the same way: oldest first, so the queue keeps its order.
+  for (TTypedChar& typed : input.typed) ++typed.framesEnded;
+  while (!input.typed.empty() && input.typed.front().framesEnded > 1) input.typed.pop_front();
 }
 
 void FeedMousePosition(float x, float y) {
@@ -116,7 +124,7 @@ void FeedKeyPress(int keyCode, int modifiers, bool autoRepeat) {
 }
 
 void FeedKeyRelease(int keyCode) { input.keysDown.erase(keyCode); }
-void FeedTypedChar(int code) { input.typed.push_back(code); }
+void FeedTypedChar(int code) { input.typed.push_back({code, 0}); }
 void FeedFocusChange() {
   input.keyHits.clear();
   input.keysDown.clear();

@@ -38,14 +38,16 @@ int KeyChordHit(int keyCode, int modifiers);
 int KeyChordSteps(int keyCode, int modifiers);
 // 1 while the key is held, else 0.
 int KeyDown(int keyCode);
-// The next typed character code (backspace is 8), or 0 when none is waiting.
+// The next typed character code (backspace is 8), or 0 when none is waiting. Like a key
+// press, a character nobody takes by the end of the frame after the one it was typed in
+// is forgotten: letters typed where no text field is drawn never reach one later.
 int NextTypedChar();
 
 // The next file dropped on the window (its UTF-8 path), or "" when none is waiting.
 std::string NextDroppedFile();
 
-// Called once at the end of every frame: forgets key presses that have waited a whole
-// frame unread.
+// Called once at the end of every frame: forgets key presses and typed characters that
+// have waited a whole frame unread.
 void EndInputFrame();
 
 // Feeding side.

@@ -72,6 +72,9 @@ PANEL_PIXEL = (500, 170)      # plain panel between the controls and the canvas
 MODAL_TITLE_PIXEL = (690, 332)
 TOAST_PIXEL = (14, 740)       # left end of the bar over the canvas, clear of the centred text
 NEUTRAL = (1019, 168)         # over no widget, no handle and outside the mark area
+PATH_TEXT_TOP = 96            # the top of the path field's text row
+PATH_TEXT = (220, 220, 220)
+UNIFONT_HEX = "/usr/share/unifont/unifont.hex"
 PERSPECTIVE_BOX = (20, 152)   # the "Perspective" checkbox in the band above the Blend view
 DIFFERENCE_BOX = (146, 152)   # and the "Difference" one beside it
 ZOOM_STEPS_PER_DOUBLING, MAX_ZOOM_STEP = 4, 24
@@ -404,6 +407,37 @@ def expect_pixels(app, checks, what, timeout=10.0):
     return last["shot"]
 
 
+def unifont_glyph(letter):
+    """The letter's rows (as integers, leftmost pixel highest) and width, from GNU Unifont,
+    which the program draws letters beyond its console font with."""
+    prefix = f"{ord(letter):04X}:"
+    with open(UNIFONT_HEX) as hex_file:
+        for line in hex_file:
+            if line.startswith(prefix):
+                bits = line.strip()[len(prefix):]
+                width = len(bits) // 4
+                digits = width // 4
+                return [int(bits[r * digits:(r + 1) * digits], 16) for r in range(16)], width
+    raise E2EFailure(f"no glyph for {letter!r} in {UNIFONT_HEX}")
+
+
+def expect_path_letter(app, letter):
+    """Waits until the path field shows the letter: its glyph, pixel for pixel, somewhere
+    along the field's text row."""
+    rows, width = unifont_glyph(letter)
+
+    def at(shot, x):
+        return all((shot.pixel(x + c, PATH_TEXT_TOP + r) == PATH_TEXT) == bool(rows[r] >> (width - 1 - c) & 1)
+                   for r in range(16) for c in range(width))
+
+    def shown():
+        shot = app.screenshot()
+        return any(at(shot, x) for x in range(8, WIN_W - 8 - width))
+
+    wait_for(shown, f"the path field shows {letter!r}", timeout=10.0, interval=0.3)
+    log(f"ok: the path field shows {letter!r}")
+
+
 def tab_checks(selected):
     checks = []
     for name, point in TAB_FACE_PIXEL.items():
@@ -702,6 +736,7 @@ def run_scenario(system, binary, workdir, screenshot_dir):
         expect_pixels(app, [(TOAST_PIXEL, TOAST, 1)], "\"Loaded\" toast for B", timeout=2.5)
         expect_pixels(app, image_tab_checks(picture_b, orientation_b) + handle_checks(DEFAULT_CORNERS, picture_b, orientation_b),
                       "picture B on the canvas")
+        expect_path_letter(app, B_FOLDER[-1])
         expect_pixels(app, [(TOAST_PIXEL, canvas_colour(picture_b, orientation_b, *TOAST_PIXEL), 3)],
                       "toast for B gone")
 

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "platform/draw.h"
+#include "platform/font.h"
 #include "support/gl_window.h"
-
-extern const uint8_t kFont8x16[95][16];
 
 namespace {
 
@@ -78,7 +77,7 @@ TEST_F(GlShapesTest, TextDrawsTheFontGlyphsInColourTimesAlpha) {
     for (int x = 0; x < 1024; ++x) {
       const int glyph = (x - 7) / 8, row = y - 300, bit = (x - 7) % 8;
       const bool inside = x >= 7 && glyph < 95 && row >= 0 && row < 16;
-      const bool set = inside && (kFont8x16[glyph][row] & (0x80 >> bit));
+      const bool set = inside && GlyphPixel(*GlyphOf(32 + glyph), bit, row);
       const uint32_t pixel = screen->ReadPixel(x, y);
       // Glyph pixels: half red over blue; everything else keeps the blue background.
       const bool ok = set ? std::abs(Red(pixel) - 128) <= 1 && std::abs(Blue(pixel) - 128) <= 1
@@ -110,6 +109,77 @@ TEST_F(GlShapesTest, TextCoversExactlyEightPixelsPerCharacterBySixteen) {
   auto withSpace = GrabPixmap(0, 0, 32, 16), withDelete = GrabPixmap(0, 20, 32, 16);
   EXPECT_GT(CountLit(*withSpace), 0);
   EXPECT_EQ(withDelete->pixels, withSpace->pixels);
+}
+
+// White text drawn at (x, y) on black against the glyphs' own bits, placed by the pen as
+// the metrics advance it: the pixels that differ, over the text's box and a margin of 4.
+int TextMismatches(const TPixmap& screen, const std::string& text, int x, int y) {
+  const int width = TextWidth(text);
+  std::vector<bool> expected(static_cast<size_t>(width + 32) * 16, false);
+  int pen = 16;  // room for a combining mark's offset to the left
+  for (size_t at = 0; at < text.size();) {
+    const TGlyph* glyph = GlyphOf(NextCodePoint(text, at));
+    if (!glyph) continue;
+    for (int row = 0; row < 16; ++row) {
+      for (int column = 0; column < glyph->width; ++column) {
+        if (GlyphPixel(*glyph, column, row)) expected[row * (width + 32) + pen + glyph->offset + column] = true;
+      }
+    }
+    pen += glyph->advance;
+  }
+  int mismatches = 0;
+  for (int wy = y - 4; wy < y + 20; ++wy) {
+    for (int wx = x - 4; wx < x + width + 4; ++wx) {
+      const int column = wx - x + 16, row = wy - y;
+      const bool set = row >= 0 && row < 16 && column >= 0 && column < width + 32 && expected[row * (width + 32) + column];
+      mismatches += (screen.ReadPixel(wx, wy) == 0xFFFFFFFFu) != set;
+    }
+  }
+  return mismatches;
+}
+
+// A path as a user's folders name it: accented and Greek letters, a wide check mark and a
+// combining accent, each drawn from its glyph's bits where the metrics place it.
+TEST_F(GlShapesTest, Utf8TextDrawsEachGlyphWhereTheMetricsPlaceIt) {
+  const std::string text = "/uni dir/\xcf\x88 \xe2\x82\xac/t\xc3\xb4p \xe2\x9c\x93e\xcc\x81.jpg";
+  EXPECT_EQ(TextWidth(text), 8 * 22 + 16);  // 22 narrow characters, the accent on the e takes none
+  EXPECT_EQ(GlyphOf(0x2713)->width, 16);
+  EXPECT_EQ(GlyphOf(0x301)->advance, 0);
+  // Blended, as the toolkit draws text: the accent's cell lies over the e's.
+  SetBlend(ALPHABLEND);
+  SetColor(255, 255, 255);
+  DrawText(text, 100, 200);
+  auto screen = GrabWindow();
+  EXPECT_EQ(TextMismatches(*screen, text, 100, 200), 0);
+  // The check mark's own pixels, right half included, are part of what was compared.
+  int lit = 0;
+  for (int y = 200; y < 216; ++y) {
+    for (int x = 100 + 8 * 17 + 8; x < 100 + 8 * 17 + 16; ++x) lit += screen->ReadPixel(x, y) == 0xFFFFFFFFu;
+  }
+  EXPECT_GT(lit, 0);
+}
+
+// More different characters than the glyph texture holds at once: it starts over, and
+// what was drawn before still shows its own glyphs.
+TEST_F(GlShapesTest, TextBeyondTheGlyphTextureKeepsEveryGlyph) {
+  const auto utf8 = [](uint32_t code) {
+    return std::string{static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                       static_cast<char>(0x80 | (code & 0x3F))};
+  };
+  std::string first, last;
+  for (uint32_t code = 0x4E00; code < 0x4E00 + 40; ++code) first += utf8(code);
+  SetColor(255, 255, 255);
+  DrawText(first, 10, 20);
+  for (uint32_t code = 0x5000; code < 0x5000 + 5000; code += 50) {
+    std::string line;
+    for (uint32_t c = code; c < code + 50; ++c) line += utf8(c);
+    DrawText(line, 0, -100);  // placed in the texture, drawn nowhere
+  }
+  for (uint32_t code = 0x6000; code < 0x6000 + 40; ++code) last += utf8(code);
+  DrawText(last, 10, 60);
+  auto screen = GrabWindow();
+  EXPECT_EQ(TextMismatches(*screen, first, 10, 20), 0);
+  EXPECT_EQ(TextMismatches(*screen, last, 10, 60), 0);
 }
 
 TEST_F(GlShapesTest, MarkSizedOvalIsASymmetricDiscOfDiameterTen) {

@@ -12,6 +12,7 @@
 #include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/pixmap_loader.h"
+#include "platform/png_encoder.h"
 #include "support/app_driver.h"
 #include "support/gl_window.h"
 #include "support/test_pictures.h"
@@ -141,6 +142,38 @@ TEST_F(FilesOnGlTest, DroppedFilesLoadIntoTheShownSlotOrOpenASession) {
   driver->Frame(1019, 168, false);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(app.loadFailed, 1);
+}
+
+// A picture that arrives without a click is grabbed as the canvas is drawn, like one
+// loaded with the button: where it is transparent, the panel shows in the grab.
+TEST_F(FilesOnGlTest, ADroppedTransparentPictureIsGrabbedOverThePanelAsOnARelease) {
+  const std::string picture = folder + "/half-clear.png";
+  auto pixels = TPixmap::Create(40, 30, TPixelFormat::RGBA8);
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 40; ++x) pixels->WritePixel(x, y, x < 20 ? 0x00000000u : 0xFFFF0000u);
+  }
+  std::FILE* stream = std::fopen(picture.c_str(), "wb");
+  ASSERT_NE(stream, nullptr);
+  {
+    TPngEncoder encoder(stream, 40, 30, TPixelFormat::RGBA8);
+    ASSERT_TRUE(encoder.WriteRows(*pixels));
+    ASSERT_TRUE(encoder.Finish());
+  }
+  std::fclose(stream);
+
+  driver->Frame(1019, 168, false);
+  testing::internal::CaptureStdout();
+  Drop(picture);
+  driver->Frame(1019, 168, false);
+  testing::internal::GetCapturedStdout();
+  ASSERT_NE(app.canvasGrabs[0], nullptr);
+  const std::shared_ptr<TPixmap> dropped = app.canvasGrabs[0];
+  EXPECT_EQ(dropped->ReadPixel(10, 10) & 0xFFFFFF, 0x1F1F1Fu);
+  EXPECT_EQ(dropped->ReadPixel(990, 560) & 0xFFFFFF, 0xFF0000u);
+
+  driver->Click(600, 400);  // a release on the tab, away from the handles
+  ASSERT_NE(app.canvasGrabs[0], dropped);
+  EXPECT_EQ(app.canvasGrabs[0]->pixels, dropped->pixels);
 }
 
 }  // namespace

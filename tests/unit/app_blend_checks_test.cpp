@@ -1,6 +1,8 @@
 // Checking the alignment on the Blend tab: the peek, the difference, and the "Keys" help.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "app/app_state.h"
 #include "app/difference_view.h"
 #include "gui/gui.h"
@@ -69,6 +71,48 @@ TEST_F(BlendChecksTest, SpaceHeldShowsTheFainterFaceAloneAndReleaseRestoresTheMi
     EXPECT_EQ(app.blendAmount, c.mix);
     EXPECT_EQ(FaceAlphas(), (std::array<float, 2>{c.mix, 1 - c.mix})) << c.mix;
   }
+}
+
+// The path field keeps its focus while the Blend view is shown, but the view draws no
+// field: every one of its keys acts, and the letters typed there never reach the field.
+TEST_F(BlendChecksTest, ViewKeysActAfterAClickInThePathFieldAndAreNotTypedIntoIt) {
+  driver.SelectTab(0);
+  driver.Click(500, 104);
+  ASSERT_FALSE(gui.activeInputId.empty());
+  testing::internal::CaptureStdout();
+  driver.SelectTab(kBlendTab);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(gui.activeInputId.empty()) << "focus survives frames without the field";
+
+  struct Case {
+    int key;
+    float mix;
+    int zoomStep;
+  };
+  const Case cases[] = {{'A', 0.25f, 0}, {'S', 0.5f, 0}, {'D', 0.75f, 0}, {'Z', 0.0f, 0}, {'X', 0.5f, 0},
+                        {'C', 1.0f, 0},  {'+', 1.0f, 4}, {'-', 1.0f, 0}, {'=', 1.0f, 4}, {'0', 1.0f, 0}};
+  for (const Case& c : cases) {
+    FeedKeyPress(c.key);
+    FeedTypedChar(std::tolower(c.key));
+    driver.Frame(900, 170, false);
+    EXPECT_EQ(app.blendAmount, c.mix) << char(c.key);
+    EXPECT_EQ(app.blendView.zoomStep, c.zoomStep) << char(c.key);
+  }
+  FeedKeyPress(' ');
+  FeedTypedChar(' ');
+  driver.Frame(900, 170, false);
+  EXPECT_TRUE(app.peeking);
+  FeedKeyRelease(' ');
+  driver.Frame(900, 170, false);
+  EXPECT_FALSE(app.peeking);
+
+  driver.SelectTab(0);  // a click outside the field, which is drawn again: focus goes
+  EXPECT_EQ(app.imagePaths[0], "");
+  // Focused again, the field takes what is typed now and nothing typed on the Blend view.
+  driver.Click(500, 104);
+  FeedTypedChar('q');
+  driver.Frame(900, 170, false);
+  EXPECT_EQ(app.imagePaths[0], "q");
 }
 
 TEST_F(BlendChecksTest, MarksStayDrawnDuringAPeekAndOverTheDifference) {
@@ -169,7 +213,9 @@ TEST_F(KeysHelpTest, KeysTypedIntoTheTextFieldOpenNothing) {
   EXPECT_FALSE(HelpShown());
 }
 
-TEST_F(KeysHelpTest, WhileOpenTheViewsTakeNoKeys) {
+// While a dialog is shown only it takes input: no key, shortcut, wheel or click acts on
+// what lies behind it.
+TEST_F(KeysHelpTest, WhileOpenNothingBehindTakesInput) {
   app.images[0] = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
   app.images[1] = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
   testing::internal::CaptureStdout();
@@ -179,12 +225,47 @@ TEST_F(KeysHelpTest, WhileOpenTheViewsTakeNoKeys) {
   ASSERT_TRUE(HelpShown());
   FeedKeyPress('C');
   FeedKeyPress('+');
+  FeedKeyPress('S', kModCtrl);
+  FeedKeyPress('S', kModCtrl | kModShift);
+  FeedKeyPress('O', kModCtrl);
+  FeedKeyPress('E', kModCtrl);
+  FeedMousePosition(600, 400);
+  FeedMouseWheel(3);
+  EXPECT_TRUE(HelpShown());
+  driver.Click(kTabCentreX[0], kTabCentreY);  // the tab bar, beside the dialog
   EXPECT_TRUE(HelpShown());
   FeedKeyPress(27);
   EXPECT_FALSE(HelpShown());
   driver.Frame(900, 170, false);
+  EXPECT_EQ(app.activeTab, kBlendTab);
   EXPECT_EQ(app.blendAmount, 0.0f);
   EXPECT_EQ(app.blendView.zoomStep, 0);
+  EXPECT_EQ(driver.saveDialogCalls, 0);
+  EXPECT_EQ(driver.dialogCalls, 0);
+  EXPECT_TRUE(app.fileError.empty()) << "the export was not even tried";
+
+  // Closed, the same input acts again.
+  FeedMousePosition(600, 400);
+  FeedMouseWheel(3);
+  driver.Frame(600, 400, false);
+  EXPECT_EQ(app.blendView.zoomStep, 3);
+  FeedKeyPress('O', kModCtrl);
+  driver.Frame(900, 170, false);
+  EXPECT_EQ(driver.dialogCalls, 1);
+}
+
+// Over another dialog ("Error" about a file here) the help does not open, and the
+// shortcuts stay blocked until that dialog is answered.
+TEST_F(KeysHelpTest, NoShortcutActsBehindAnErrorDialog) {
+  app.fileError = {"Could not read that session"};
+  driver.Frame(900, 170, false);
+  ASSERT_NE(FindText(recorder, "Could not read that session"), nullptr);
+  FeedKeyPress(kKeyF1);
+  EXPECT_FALSE(HelpShown());
+  EXPECT_NE(FindText(recorder, "Could not read that session"), nullptr);
+  FeedKeyPress('O', kModCtrl);
+  driver.Frame(900, 170, false);
+  EXPECT_EQ(driver.dialogCalls, 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Placing handles precisely: the arrow-key nudge, when the loupe shows and where.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 
 #include "app/app_state.h"
@@ -78,6 +79,41 @@ TEST_F(HandleToolsTest, ArrowsNudgeTheLastHandleByWholeAndQuarterPixels) {
   FeedKeyPress(kKeyRight);
   driver.Frame(500, 104, false);
   EXPECT_EQ(app.corners[0][4], 725.75f);
+}
+
+// A click puts a handle on the pointer's whole pixel; its number chooses it as it is, so
+// quarter-pixel nudges survive going from one handle to another and back.
+TEST_F(HandleToolsTest, NumberKeysChooseAHandleWithoutMovingItAndShowItsLoupe) {
+  driver.Frame(600, 400, false);
+  std::array<float, 8> expected = app.corners[0];
+  for (int round = 0; round < 2; ++round) {
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE(k);
+      driver.clockMs += kNudgeLoupeMs;  // the previous handle's loupe has gone
+      driver.Frame(600, 400, false);
+      ASSERT_EQ(LoupeDrawn(), nullptr);
+      FeedKeyPress('0' + k);
+      driver.Frame(600, 400, false);
+      EXPECT_EQ(app.corners[0], expected);
+      EXPECT_EQ(app.selectedCorner[0], k);
+      EXPECT_NE(LoupeDrawn(), nullptr);
+      EXPECT_EQ(app.loupe.corner, k);
+      FeedKeyPress(kKeyRight, kModShift);
+      FeedKeyPress(kKeyUp, kModShift);
+      driver.Frame(600, 400, false);
+      expected[2 * k] += 0.25f;
+      expected[2 * k + 1] -= 0.25f;
+      EXPECT_EQ(app.corners[0], expected);
+    }
+  }
+  EXPECT_EQ(app.corners[0][0], 270.5f);
+
+  // Digits typed into the path field choose nothing.
+  driver.Click(500, 104);
+  ASSERT_FALSE(gui.activeInputId.empty());
+  FeedKeyPress('1');
+  driver.Frame(500, 104, false);
+  EXPECT_EQ(app.selectedCorner[0], 3);
 }
 
 TEST_F(HandleToolsTest, NudgedCornersAreTheOnesTheNextVisitRectifiesWith) {

@@ -99,6 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EditCase{"BackspaceOnEmptyDoesNothing", "", {kBackspace}, 10, ""},
         EditCase{"BackspaceThenLetterReplaces", "abc", {kBackspace, 'x'}, 10, "abx"},
+        // A path shown in the field may hold UTF-8: backspace takes a whole character.
+        EditCase{"BackspaceTakesAWholeUtf8Character", "t\xc3\xb4\xe2\x9c\x93", {kBackspace, kBackspace}, 10, "t"},
         EditCase{"MaxLengthKeepsTheFirstOfTwo", "ab", {'c', 'd'}, 3, "abc"},
         EditCase{"ZeroMaxLengthStillDeletes", "ab", {'c', kBackspace}, 0, "a"},
         EditCase{"OnlyPrintableAscii", "", {'a', 13, 9, 127, 200, '~', ' '}, 10, "a~ "}),

@@ -141,7 +141,7 @@ TEST_F(GuiWidgetsTest, LabelsAlignAndMoveTheCursorByALine) {
 struct CaptionCase {
   const char* name;
   std::string caption;
-  int width;  // 8 per character of codes 32..127, 0 for any other
+  int width;  // 8 per character of codes 32..127, 0 for a control code; UTF-8 by its glyphs
 };
 
 class GuiCaptionTest : public GuiFixture, public ::testing::WithParamInterface<CaptionCase> {};
@@ -160,7 +160,14 @@ INSTANTIATE_TEST_SUITE_P(
     Codes, GuiCaptionTest,
     ::testing::Values(CaptionCase{"Printable", "Ok", 16}, CaptionCase{"SpaceAndTilde", " ~", 16},
                       CaptionCase{"Delete", "\x7f", 8}, CaptionCase{"DeleteBetween", "A\x7f" "B", 24},
-                      CaptionCase{"ControlCode", "A\tB", 16}, CaptionCase{"AboveAscii", "\x80\xff", 0}),
+                      CaptionCase{"ControlCode", "A\tB", 16},
+                      // UTF-8 counts characters with their glyphs' widths, not bytes.
+                      CaptionCase{"AccentedLetter", "t\xc3\xb4p", 24}, CaptionCase{"WideGlyph", "\xe2\x9c\x93.jpg", 48},
+                      CaptionCase{"CombiningMark", "e\xcc\x81", 8}, CaptionCase{"ControlAboveAscii", "\xc2\x85", 0},
+                      // Bytes that are no UTF-8, and characters beyond the basic plane, show
+                      // as the replacement character (8 wide), one per byte or character.
+                      CaptionCase{"NotUtf8", "\x80\xff", 16}, CaptionCase{"CutShort", "\xe2\x9c", 16},
+                      CaptionCase{"Overlong", "\xc0\xaf", 16}, CaptionCase{"BeyondBasicPlane", "\xf0\x9f\x98\x80", 8}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const std::vector<std::string> kTabLabels = {"Image A", "Image B", "Blend"};

@@ -82,4 +82,24 @@ TEST_F(InputTest, PressesUnreadForAWholeFrameAreForgotten) {
   EXPECT_EQ(KeyHit('C'), 2);
 }
 
+// Letters typed while no text field takes them (on the Blend view, say) never reach the
+// field later; those taken in time arrive whole and in order.
+TEST_F(InputTest, TypedCharactersUnreadForAWholeFrameAreForgotten) {
+  FeedTypedChar('a');
+  FeedTypedChar('s');
+  EndInputFrame();  // the frame they were typed in
+  FeedTypedChar('d');
+  EXPECT_EQ(NextTypedChar(), 'a');
+  EXPECT_EQ(NextTypedChar(), 's');
+  EXPECT_EQ(NextTypedChar(), 'd');
+  EXPECT_EQ(NextTypedChar(), 0);
+
+  FeedTypedChar('z');
+  EndInputFrame();
+  FeedTypedChar('x');
+  EndInputFrame();
+  EXPECT_EQ(NextTypedChar(), 'x');  // 'z' waited two frame ends
+  EXPECT_EQ(NextTypedChar(), 0);
+}
+
 }  // namespace
