@@ -30,6 +30,7 @@ void RunFrame() {
   if (app.loadFailed == 1) LoadErrorModal();
   ExportDialogs();
   SessionDialogs();
+  KeepRecoveryFresh();
   GuiEnd();
   // Keys a view did not take (letters typed on an image tab, say) do not act later in
   // another view.
