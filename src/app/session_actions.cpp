@@ -17,6 +17,7 @@
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
+#include "platform/draw.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
 #include "platform/input.h"
@@ -227,8 +228,10 @@ void OpenRecord(const TSession& session, const std::string& path, const TSession
 }
 
 void RestorePrompt() {
-  GuiModalBegin("Restore unsaved changes?", 390, 130);
-  GuiLabel(FileName(app.restorePromptPath) + " has changes that were never saved.", 0, 1, 1);
+  const std::string line = FileName(app.restorePromptPath) + " has changes that were never saved.";
+  // Wide enough for the line, which names the file.
+  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, std::max(390, TextWidth(line) + 32)), 130);
+  GuiLabel(line, 0, 1, 1);
   GuiSpacer(8);
   GuiRowBegin(2);
   if (GuiButton("Restore", 0, 1)) {

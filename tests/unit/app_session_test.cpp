@@ -255,11 +255,12 @@ TEST_F(SessionTest, AMissingPictureLeavesItsSlotEmptyAndIsNamed) {
 
 TEST_F(SessionTest, TheSessionNamesThePictureLoadedWhateverThePathFieldShows) {
   MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
   app.imagePaths[0] += "zxc?+";  // typed into the field under "Load Image A"
-  EXPECT_FALSE(HasUnsavedChanges());
+  EXPECT_FALSE(HasUnsavedChanges());  // nothing was loaded
   ASSERT_TRUE(SaveSessionTo(sessionFile));
   EXPECT_EQ(CaptureSession(sessionFile).slots[0].path, pictureA);
-  EXPECT_FALSE(HasUnsavedChanges());
+  EXPECT_EQ(ReadAll(sessionFile).find("zxc"), std::string::npos);
   InitApplicationState();
   ASSERT_TRUE(OpenSessionFile(sessionFile));
   EXPECT_TRUE(app.fileError.empty());
