@@ -108,6 +108,7 @@ TEST_F(UnsavedWorkTest, EveryWayOfOpeningAsksFirstAndFollowsTheAnswer) {
          driver.Frame(0, 0, false);
        }},
   };
+  testing::internal::CaptureStdout();
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
     // Without unsaved work it opens at once, as before.
@@ -140,6 +141,11 @@ TEST_F(UnsavedWorkTest, EveryWayOfOpeningAsksFirstAndFollowsTheAnswer) {
       EXPECT_EQ(Holds(sessionFile, "\"mix\": 0.25"), std::string(answer) == "Save");
     }
   }
+  // The open dialog answered (and printed its path) only where nothing was in the way or
+  // the user had answered "Discard" or "Save": three times for each of its two ways.
+  std::string printed;
+  for (int i = 0; i < 6; ++i) printed += otherSession + "\n";
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), printed);
 }
 
 TEST_F(UnsavedWorkTest, ZoomingAndPanningAreSavedButAreNoChange) {
