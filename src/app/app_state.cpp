@@ -32,6 +32,7 @@ void StartApplication() {
   SetAppTitle(kWindowTitle);
   OpenGraphics(app.screenWidth, app.screenHeight, 0, 30, 0, -1, -1);
   InitApplicationState();
+  SetSystemEndHandler(EndForSystem);
 }
 
 void SampleInputAndRunFrame() {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/session.h"
 #include "app/view_transform.h"
 #include "gui/state.h"
 #include "platform/image.h"
@@ -91,12 +92,27 @@ struct TDifferenceRendering {
   std::shared_ptr<TImage> image;
 };
 
+// Where a slot's picture comes from, as a session records it: the picture actually loaded
+// (whatever the path field shows since), or a picture a session named that could not be
+// loaded, which the slot keeps naming exactly as it was read, so that putting the file
+// back brings it back.
+struct TPictureSource {
+  std::string path;  // absolute; "" for an empty slot
+  bool missing = false;
+  std::string missingRelativePath;
+};
+
+// What waits for an answer to "Save changes?": closing the window, or opening a session
+// (the file `pendingOpenPath`, or the open dialog when that is empty).
+enum class TUnsavedPrompt { None, BeforeClose, BeforeOpen };
+
 struct TAppState {
   int screenWidth = 1024;
   int screenHeight = 768;
   std::vector<std::string> tabNames{"Image A", "Image B", "Blend"};
   int activeTab = 0;
   std::array<std::string, kSlotCount> imagePaths;
+  std::array<TPictureSource, kSlotCount> pictureSources;
   std::array<std::shared_ptr<TPixmap>, kSlotCount> pixmaps;
   std::array<std::shared_ptr<TImage>, kSlotCount> images;
   std::array<int, kSlotCount> flipX{0, 0};
@@ -137,13 +153,24 @@ struct TAppState {
 
   // Work that lasts: the session file this run last saved or opened ("" when none) and
   // the session as it stood then, which tells whether there are unsaved changes; the
-  // lines of an "Error" dialog about a file (none when empty); whether the window's
-  // close is waiting for an answer to "Save changes?", and whether the run is to end.
+  // lines of an "Error" dialog about a file (none when empty); what waits for an answer
+  // to "Save changes?", and whether the run is to end.
   std::string sessionPath;
-  std::string savedSessionText;
+  TSession savedSession;
   std::vector<std::string> fileError;
-  int closePrompt = 0;
+  TUnsavedPrompt unsavedPrompt = TUnsavedPrompt::None;
+  std::string pendingOpenPath;
   bool quitRequested = false;
+  // Unsaved work kept beside the session against a crash or the system ending the run:
+  // when the recovery file is next brought up to date, and the text last written to it
+  // ("" when this run has written none). A session being opened whose recovery file
+  // waits for "Restore" or "Discard": its path, its saved state and the recovered one.
+  uint32_t nextRecoveryMs = 0;
+  bool recoveryClockStarted = false;
+  std::string recoveryText;
+  std::string restorePromptPath;
+  TSession restoreSaved;
+  TSession restoreRecovered;
   // Slots whose picture changed outside their own tab (a session, a dropped file, the
   // command line): their canvas grab is made afresh at the start of the next frame.
   std::array<bool, kSlotCount> grabPending{false, false};

@@ -53,7 +53,7 @@ TFileCommand FileButtons() {
 
 void RunFileCommand(TFileCommand command) {
   switch (command) {
-    case TFileCommand::Open: OpenSessionWithDialog(); break;
+    case TFileCommand::Open: RequestOpenSession(); break;
     case TFileCommand::Save: SaveSession(); break;
     case TFileCommand::Export: ExportWithDialog(); break;
     case TFileCommand::None: break;

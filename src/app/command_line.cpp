@@ -7,14 +7,6 @@
 #include "app/session_actions.h"
 #include "platform/file_io.h"
 
-// Relative names are taken from the working directory at start, so that a session
-// saved later records where the pictures really are.
-std::string AbsolutePath(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
-  return error ? path : Utf8FromPath(absolute.lexically_normal());
-}
-
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   TCommandLine result;
   auto misuse = [&result](const std::string& what) {
@@ -88,9 +80,11 @@ std::string VersionText() { return "Tessarine 0.1 Quillon"; }
 
 void ApplyCommandLine(const TCommandLine& commandLine) {
   if (!commandLine.session.empty()) {
-    OpenSessionFile(AbsolutePath(commandLine.session));
+    RequestOpenSessionFile(AbsolutePath(commandLine.session));
     return;
   }
+  // Relative names are taken from the working directory at start, so that a session
+  // saved later records where the pictures really are.
   for (size_t s = 0; s < commandLine.pictures.size(); ++s) {
     const std::string path = AbsolutePath(commandLine.pictures[s]);
     const int slot = static_cast<int>(s);
@@ -99,6 +93,8 @@ void ApplyCommandLine(const TCommandLine& commandLine) {
     std::error_code error;
     if (!std::filesystem::exists(PathFromUtf8(path), error)) {
       app.fileError.push_back("There is no file " + path);
+    } else if (IsFolder(path)) {
+      app.fileError.push_back(FolderMessage(path));
     } else {
       app.fileError.push_back("Could not load " + path);
       app.fileError.push_back("Only gif, png, jpg, bmp, tga, webp");

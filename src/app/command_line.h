@@ -18,8 +18,6 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string HelpText();
 std::string VersionText();
-// `path` made absolute from the working directory (as it is at start).
-std::string AbsolutePath(const std::string& path);
 // Loads at start-up what the command line names. A file that is missing or unreadable
 // opens the window with the "Error" dialog naming it; the rest is loaded all the same.
 void ApplyCommandLine(const TCommandLine& commandLine);

@@ -25,7 +25,9 @@ bool IsPictureName(const std::string& path) {
 void HandleDroppedFiles() {
   for (std::string path = NextDroppedFile(); !path.empty(); path = NextDroppedFile()) {
     if (IsSessionFile(path)) {
-      OpenSessionFile(path);
+      RequestOpenSessionFile(path);
+    } else if (app.activeTab != kBlendTab && IsFolder(path)) {
+      app.fileError = {FolderMessage(path)};
     } else if (app.activeTab != kBlendTab && IsPictureName(path)) {
       const int slot = app.activeTab;
       WriteStdoutLine(path);

@@ -1,6 +1,7 @@
 #include "app/image_slots.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "app/app_state.h"
@@ -12,6 +13,7 @@
 #include "gui/gui.h"
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
+#include "platform/file_io.h"
 #include "platform/pixmap_loader.h"
 #include "platform/streams.h"
 
@@ -56,7 +58,7 @@ void ImageTabView(int s) {
   if (GuiButton("Load Image " + app.slotLetters[s], 0, 1)) LoadSlotImage(s);
   // The session's buttons in the last two of the row's free columns.
   for (int column = 1; column < 4; ++column) GuiSpacer(0);
-  if (GuiButton("Open", 0, 1)) OpenSessionWithDialog();
+  if (GuiButton("Open", 0, 1)) RequestOpenSession();
   if (GuiButton("Save", 0, 1)) SaveSession();
   GuiRowEnd();
   GuiTextInput("loadfile", app.imagePaths[s], 256, nullptr, 1);
@@ -108,9 +110,11 @@ bool LoadSlotPicture(int s, const std::string& path) {
   if (!app.images[s]) {
     app.pixmaps[s].reset();
     app.fullPictures[s].reset();
+    app.pictureSources[s] = {};
     return false;
   }
   app.fullPictures[s] = std::move(picture.full);
+  app.pictureSources[s] = {AbsolutePath(path), false, ""};
   app.loupe.slot = -1;
   return true;
 }
@@ -132,6 +136,19 @@ void RefreshPendingGrabs() {
   }
   if (drew) Cls();
 }
+
+std::string AbsolutePath(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return error ? path : Utf8FromPath(absolute.lexically_normal());
+}
+
+bool IsFolder(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_directory(PathFromUtf8(path), error);
+}
+
+std::string FolderMessage(const std::string& path) { return path + " is a folder, not a picture"; }
 
 void LoadErrorModal() {
   if (ErrorDialog({"Could not load that image", "Only gif, png, jpg, bmp, tga, webp"})) app.loadFailed = 0;

@@ -20,3 +20,10 @@ bool LoadSlotPicture(int slot, const std::string& path);
 void RefreshPendingGrabs();
 // The "Error" dialog shown while loadFailed is set.
 void LoadErrorModal();
+
+// `path` made absolute from the working directory, with "." and ".." resolved (as it is
+// when that fails).
+std::string AbsolutePath(const std::string& path);
+bool IsFolder(const std::string& path);
+// The "Error" line for a folder given where a picture was expected.
+std::string FolderMessage(const std::string& path);

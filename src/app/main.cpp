@@ -1,6 +1,7 @@
 // Entry point: answers --help and --version, or starts the platform and the application,
 // loads what the command line names, and runs the frame loop until the window is
-// closed. A RuntimeError that nothing else caught ends the run here.
+// closed. A start that fails (no OpenGL 3.3, say) says why and ends with status 1; a
+// RuntimeError that nothing else caught ends the run here.
 #include "app/align_command.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -8,6 +9,7 @@
 #include "platform/program_arguments.h"
 #include "platform/runtime_error.h"
 #include "platform/streams.h"
+#include "platform/window.h"
 
 int main(int argc, char** argv) {
   try {
@@ -27,7 +29,15 @@ int main(int argc, char** argv) {
       case TCommandLine::TAction::Run:
         break;
     }
-    StartApplication();
+    try {
+      StartApplication();
+    } catch (const RuntimeError& error) {
+      // A program started from the desktop (from Explorer, on Windows) has no standard
+      // error anyone reads: the reason also shows in a message box.
+      WriteStderrLine(error.what());
+      ShowErrorMessageBox(kWindowTitle, error.what());
+      return 1;
+    }
     ApplyCommandLine(commandLine);
     RunMainLoop();
     return 0;

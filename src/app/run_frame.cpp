@@ -38,6 +38,7 @@ void RunFrame() {
   ExportDialogs();
   SessionDialogs();
   NoteModalShown();
+  KeepRecoveryFresh();
   GuiEnd();
   // Keys a view did not take (letters typed on an image tab, say) do not act later in
   // another view.

@@ -1,5 +1,7 @@
 #include "app/session.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
@@ -124,9 +126,13 @@ struct TField {
     return *this;
   }
   int Flag() const { return Expect(value.is_boolean(), "true or false").value.get<bool>() ? 1 : 0; }
+  // A whole number may be written with a fraction of zero ("version": 1.0), as some
+  // editors and languages write every number.
   int Integer(int low, int high) const {
-    Expect(value.is_number_integer(), "a whole number");
-    const auto number = value.get<int64_t>();
+    const bool whole = value.is_number_integer() ||
+                       (value.is_number_float() && std::trunc(value.get<double>()) == value.get<double>());
+    Expect(whole, "a whole number");
+    const double number = value.get<double>();
     if (number < low || number > high) Fail("is out of range (" + std::to_string(low) + " to " + std::to_string(high) + ")");
     return static_cast<int>(number);
   }
@@ -145,6 +151,9 @@ TSessionSlot ReadSlot(const TField& field) {
   if (const TJson* path = field.Optional("path")) slot.path = TField{*path, field.Join("path")}.Text();
   if (const TJson* relative = field.Optional("relativePath")) {
     slot.relativePath = TField{*relative, field.Join("relativePath")}.Text();
+    // Written by hand on Windows, the separators may be backslashes; a session moves
+    // between systems, and "/" separates on all of them.
+    std::replace(slot.relativePath.begin(), slot.relativePath.end(), '\\', '/');
   }
   slot.flipX = field.Member("flipX").Flag();
   slot.flipY = field.Member("flipY").Flag();
@@ -218,13 +227,23 @@ TSession ReadSession(const TJson& root) {
 
 TJson PathValue(const std::string& path) { return path.empty() ? TJson(nullptr) : TJson(path); }
 
+// The number as the user set it: the shortest decimal that reads back as the same float
+// (0.37, not the 0.3700000047683716 of the float widened to a double).
+TJson ShortestNumber(float value) {
+  char text[32];
+  const auto written = std::to_chars(text, text + sizeof text, value);
+  double shortest = value;
+  std::from_chars(text, written.ptr, shortest);
+  return shortest;
+}
+
 }  // namespace
 
 std::optional<std::string> WriteSessionText(const TSession& session, std::string& error) {
   TJson pictures = TJson::array();
   for (const TSessionSlot& slot : session.slots) {
     TJson corners = TJson::array();
-    for (int k = 0; k < 4; ++k) corners.push_back({slot.corners[2 * k], slot.corners[2 * k + 1]});
+    for (int k = 0; k < 4; ++k) corners.push_back({ShortestNumber(slot.corners[2 * k]), ShortestNumber(slot.corners[2 * k + 1])});
     pictures.push_back({{"path", PathValue(slot.path)},
                         {"relativePath", PathValue(slot.relativePath)},
                         {"flipX", slot.flipX != 0},
@@ -234,14 +253,14 @@ std::optional<std::string> WriteSessionText(const TSession& session, std::string
   }
   TJson marks = TJson::array();
   for (const TSessionMark& mark : session.marks) {
-    marks.push_back({{"x", mark.x}, {"y", mark.y}, {"colour", {mark.r, mark.g, mark.b}}});
+    marks.push_back({{"x", ShortestNumber(mark.x)}, {"y", ShortestNumber(mark.y)}, {"colour", {mark.r, mark.g, mark.b}}});
   }
   const TJson root = {{"format", kSessionFormatName},
                       {"version", kSessionVersion},
                       {"pictures", std::move(pictures)},
                       {"marks", std::move(marks)},
-                      {"markOpacity", kMarkOpacities[session.markAlphaIndex]},
-                      {"mix", session.blendAmount},
+                      {"markOpacity", ShortestNumber(kMarkOpacities[session.markAlphaIndex])},
+                      {"mix", ShortestNumber(session.blendAmount)},
                       {"view",
                        {{"zoomStep", session.zoomStep},
                         {"pan", {session.panX, session.panY}},

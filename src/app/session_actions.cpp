@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/corners.h"
@@ -16,6 +17,8 @@
 #include "app/input_focus.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/draw.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
 #include "platform/input.h"
@@ -74,36 +77,173 @@ TGuiColorRef MarkColour(int r, int g, int b) {
   return std::make_shared<TGuiColor>(r, g, b);
 }
 
+fs::path PlaceBesideSession(const TSessionSlot& slot, const std::string& sessionPath) {
+  return (FolderOf(sessionPath) / PathFromUtf8(slot.relativePath)).lexically_normal();
+}
+
 // Where a saved picture is now: its absolute path, else its path relative to the
 // session's folder; "" when neither names a file.
 std::string FindPicture(const TSessionSlot& slot, const std::string& sessionPath) {
   std::error_code error;
   if (!slot.path.empty() && fs::is_regular_file(PathFromUtf8(slot.path), error)) return slot.path;
   if (!slot.relativePath.empty()) {
-    const fs::path moved = FolderOf(sessionPath) / PathFromUtf8(slot.relativePath);
-    if (fs::is_regular_file(moved, error)) return Utf8FromPath(moved.lexically_normal());
+    const fs::path moved = PlaceBesideSession(slot, sessionPath);
+    if (fs::is_regular_file(moved, error)) return Utf8FromPath(moved);
   }
   return "";
 }
 
-void EmptySlot(int s, const std::string& path) {
-  app.imagePaths[s] = path;
+// The lines naming every place a missing picture was looked for.
+std::vector<std::string> MissingPictureLines(const std::string& tabName, const TSessionSlot& slot,
+                                             const std::string& sessionPath) {
+  std::vector<std::string> places;
+  if (!slot.path.empty()) places.push_back(slot.path);
+  if (!slot.relativePath.empty()) {
+    const std::string beside = Utf8FromPath(PlaceBesideSession(slot, sessionPath));
+    if (places.empty() || beside != places.front()) places.push_back(beside);
+  }
+  std::vector<std::string> lines{tabName + ": missing " + places.front()};
+  if (places.size() > 1) lines.push_back("  nor beside the session at " + places.back());
+  return lines;
+}
+
+// The slot keeps naming the picture the session named, so the next save does too.
+void KeepMissingPicture(int s, const TSessionSlot& slot) {
+  app.imagePaths[s] = slot.path.empty() ? slot.relativePath : slot.path;
   app.images[s].reset();
   app.pixmaps[s].reset();
   app.fullPictures[s].reset();
+  app.pictureSources[s] = {slot.path, true, slot.relativePath};
 }
 
-void ClosePrompt() {
+void EmptySlot(int s) {
+  app.imagePaths[s].clear();
+  app.images[s].reset();
+  app.pixmaps[s].reset();
+  app.fullPictures[s].reset();
+  app.pictureSources[s] = {};
+}
+
+// Zooming and panning only look around: a session that differs in nothing else holds
+// the same work.
+bool SameWork(TSession a, const TSession& b) {
+  a.zoomStep = b.zoomStep;
+  a.panX = b.panX;
+  a.panY = b.panY;
+  return a == b;
+}
+
+// Beside the session, hidden: the leading dot hides it on Linux, and on Windows the
+// atomic write gives such a name the hidden attribute.
+std::string RecoveryPathFor(const std::string& sessionPath) {
+  const fs::path session = PathFromUtf8(sessionPath);
+  return Utf8FromPath(session.parent_path() / PathFromUtf8("." + Utf8FromPath(session.filename()) + ".recovery"));
+}
+
+bool WriteTextAtomically(const std::string& path, const std::string& text, std::string& error) {
+  return WriteFileAtomically(
+      path,
+      [&text](std::FILE* stream, std::string&) { return std::fwrite(text.data(), 1, text.size(), stream) == text.size(); },
+      error);
+}
+
+void RemoveRecoveryFile(const std::string& sessionPath) {
+  std::error_code error;
+  fs::remove(PathFromUtf8(RecoveryPathFor(sessionPath)), error);
+  app.recoveryText.clear();
+}
+
+// Brings the recovery file up to the unsaved work, or removes it when there is none.
+void UpdateRecoveryFile() {
+  if (app.sessionPath.empty()) return;
+  if (!HasUnsavedChanges()) {
+    RemoveRecoveryFile(app.sessionPath);
+    return;
+  }
+  std::string error;
+  std::optional<std::string> text = CurrentSessionText(app.sessionPath, error);
+  if (!text || *text == app.recoveryText) return;
+  // A recovery file that cannot be written (a read-only folder, say) is no reason to
+  // interrupt the user; the next attempt comes with the next refresh.
+  if (WriteTextAtomically(RecoveryPathFor(app.sessionPath), *text, error)) app.recoveryText = std::move(*text);
+}
+
+// The session's recovery file as a session, if there is a readable one.
+std::optional<TSession> ReadRecoveryFile(const std::string& sessionPath) {
+  std::string text, error;
+  if (!ReadFileText(RecoveryPathFor(sessionPath), kMaxSessionBytes, text, error)) return std::nullopt;
+  return ReadSessionText(text, error);
+}
+
+void ContinueAfterPrompt() {
+  const TUnsavedPrompt answered = app.unsavedPrompt;
+  app.unsavedPrompt = TUnsavedPrompt::None;
+  if (answered == TUnsavedPrompt::BeforeClose) {
+    app.quitRequested = true;
+  } else if (app.pendingOpenPath.empty()) {
+    OpenSessionWithDialog();
+  } else {
+    OpenSessionFile(std::exchange(app.pendingOpenPath, ""));
+  }
+}
+
+void UnsavedChangesPrompt() {
   GuiModalBegin("Save changes?", 390, 130);
   GuiLabel(FileName(app.sessionPath) + " has unsaved changes.", 0, 1, 1);
   GuiSpacer(8);
   GuiRowBegin(3);
   if (GuiButton("Save", 0, 1)) {
-    app.closePrompt = 0;
-    app.quitRequested = SaveSessionTo(app.sessionPath);
+    if (SaveSessionTo(app.sessionPath)) {
+      ContinueAfterPrompt();
+    } else {
+      app.unsavedPrompt = TUnsavedPrompt::None;
+    }
   }
-  if (GuiButton("Discard", 0, 1)) app.quitRequested = true;
-  if (GuiButton("Cancel", 0, 1)) app.closePrompt = 0;
+  if (GuiButton("Discard", 0, 1)) {
+    // Discarded on purpose: nothing is to be offered back later.
+    RemoveRecoveryFile(app.sessionPath);
+    ContinueAfterPrompt();
+  }
+  if (GuiButton("Cancel", 0, 1)) {
+    app.unsavedPrompt = TUnsavedPrompt::None;
+    app.pendingOpenPath.clear();
+  }
+  GuiRowEnd();
+  GuiModalEnd();
+}
+
+// Sets the program to `session` read from `path`. The work counts as saved as it now
+// stands (pictures as this run found them), or as `saved` when the work on screen was
+// restored from the recovery file rather than read from `path`.
+void OpenRecord(const TSession& session, const std::string& path, const TSession* saved) {
+  const std::vector<std::string> problems = ApplySession(session, path);
+  app.sessionPath = path;
+  app.savedSession = saved ? *saved : CaptureSession(path);
+  app.recoveryText.clear();
+  if (problems.empty()) {
+    GuiShowToast("Opened " + path, 80, 160, 220, 3000, 0);
+  } else {
+    app.fileError = {"Opened " + FileName(path) + ", but without every picture:"};
+    app.fileError.insert(app.fileError.end(), problems.begin(), problems.end());
+  }
+}
+
+void RestorePrompt() {
+  const std::string line = FileName(app.restorePromptPath) + " has changes that were never saved.";
+  // Wide enough for the line, which names the file.
+  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, std::max(390, TextWidth(line) + 32)), 130);
+  GuiLabel(line, 0, 1, 1);
+  GuiSpacer(8);
+  GuiRowBegin(2);
+  if (GuiButton("Restore", 0, 1)) {
+    OpenRecord(app.restoreRecovered, app.restorePromptPath, &app.restoreSaved);
+    app.restorePromptPath.clear();
+  }
+  if (GuiButton("Discard", 0, 1)) {
+    RemoveRecoveryFile(app.restorePromptPath);
+    OpenRecord(app.restoreSaved, app.restorePromptPath, nullptr);
+    app.restorePromptPath.clear();
+  }
   GuiRowEnd();
   GuiModalEnd();
 }
@@ -116,8 +256,12 @@ TSession CaptureSession(const std::string& sessionPath) {
   const fs::path folder = FolderOf(sessionPath);
   for (int s = 0; s < kSlotCount; ++s) {
     TSessionSlot& slot = session.slots[s];
-    if (!app.imagePaths[s].empty()) {
-      const fs::path picture = fs::absolute(PathFromUtf8(app.imagePaths[s])).lexically_normal();
+    const TPictureSource& source = app.pictureSources[s];
+    if (source.missing) {
+      slot.path = source.path;
+      slot.relativePath = source.missingRelativePath;
+    } else if (!source.path.empty()) {
+      const fs::path picture = fs::absolute(PathFromUtf8(source.path)).lexically_normal();
       slot.path = Utf8FromPath(picture);
       slot.relativePath = PortableText(picture.lexically_relative(folder));
     }
@@ -145,14 +289,15 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
     app.flipY[s] = slot.flipY;
     app.rotationIndex[s] = slot.rotationIndex;
     app.corners[s] = slot.corners;
-    const std::string named = slot.path.empty() ? slot.relativePath : slot.path;
     const std::string found = FindPicture(slot, sessionPath);
-    if (named.empty()) {
-      EmptySlot(s, "");
+    if (slot.path.empty() && slot.relativePath.empty()) {
+      EmptySlot(s);
     } else if (found.empty()) {
-      EmptySlot(s, named);
-      problems.push_back(app.tabNames[s] + ": missing " + named);
+      KeepMissingPicture(s, slot);
+      const std::vector<std::string> lines = MissingPictureLines(app.tabNames[s], slot, sessionPath);
+      problems.insert(problems.end(), lines.begin(), lines.end());
     } else if (!LoadSlotPicture(s, found)) {
+      KeepMissingPicture(s, slot);
       problems.push_back(app.tabNames[s] + ": could not read " + found);
     }
     app.grabPending[s] = app.images[s] != nullptr;
@@ -181,18 +326,15 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
 bool SaveSessionTo(const std::string& path) {
   std::string error;
   std::optional<std::string> text = CurrentSessionText(path, error);
-  const bool written = text && WriteFileAtomically(
-                                   path,
-                                   [&text](std::FILE* stream, std::string&) {
-                                     return std::fwrite(text->data(), 1, text->size(), stream) == text->size();
-                                   },
-                                   error);
-  if (!written) {
+  if (!text || !WriteTextAtomically(path, *text, error)) {
     app.fileError = {"Could not save the session to " + path, Capitalised(error) + "."};
     return false;
   }
+  // The work is saved: no recovery file is to offer it back, beside the old name or the new.
+  if (!app.sessionPath.empty() && app.sessionPath != path) RemoveRecoveryFile(app.sessionPath);
+  RemoveRecoveryFile(path);
   app.sessionPath = path;
-  app.savedSessionText = std::move(*text);
+  app.savedSession = CaptureSession(path);
   GuiShowToast("Saved " + path, 80, 160, 220, 3000, 0);
   return true;
 }
@@ -209,7 +351,11 @@ void SaveSessionAs() {
   const std::string initial = app.sessionPath.empty() ? CurrentDir() + "/" + kDefaultSessionName : app.sessionPath;
   const TSaveChoice choice = RequestSaveFile("Save session", kSessionFilter, initial, "");
   WriteStdoutLine(choice.path);
-  if (!choice.path.empty()) SaveSessionTo(choice.path);
+  if (!choice.path.empty()) SaveSessionTo(WithSessionExtension(choice.path));
+}
+
+std::string WithSessionExtension(const std::string& path) {
+  return PathFromUtf8(path).has_extension() ? path : path + kSessionExtension;
 }
 
 void OpenSessionWithDialog() {
@@ -228,48 +374,100 @@ bool OpenSessionFile(const std::string& path) {
     app.fileError = {"Could not open the session " + path, Capitalised(error) + "."};
     return false;
   }
-  const std::vector<std::string> problems = ApplySession(*session, path);
-  app.sessionPath = path;
-  app.savedSessionText = CurrentSessionText(path, error).value_or("");
-  if (problems.empty()) {
-    GuiShowToast("Opened " + path, 80, 160, 220, 3000, 0);
-  } else {
-    app.fileError = {"Opened " + FileName(path) + ", but without every picture:"};
-    app.fileError.insert(app.fileError.end(), problems.begin(), problems.end());
+  const std::optional<TSession> recovered = ReadRecoveryFile(path);
+  if (recovered && !SameWork(*recovered, *session)) {
+    // Work a run left unsaved when it was ended: the user chooses before anything changes.
+    app.restorePromptPath = path;
+    app.restoreSaved = *session;
+    app.restoreRecovered = *recovered;
+    return true;
   }
+  if (recovered) RemoveRecoveryFile(path);
+  OpenRecord(*session, path, nullptr);
   return true;
+}
+
+void RequestOpenSession() {
+  if (HasUnsavedChanges()) {
+    app.unsavedPrompt = TUnsavedPrompt::BeforeOpen;
+    app.pendingOpenPath.clear();
+  } else {
+    OpenSessionWithDialog();
+  }
+}
+
+void RequestOpenSessionFile(const std::string& path) {
+  if (HasUnsavedChanges()) {
+    app.unsavedPrompt = TUnsavedPrompt::BeforeOpen;
+    app.pendingOpenPath = path;
+  } else {
+    OpenSessionFile(path);
+  }
 }
 
 bool IsSessionFile(const std::string& path) {
   const std::string extension = Utf8FromPath(PathFromUtf8(path).extension());
-  return std::equal(extension.begin(), extension.end(), kSessionExtension, kSessionExtension + std::strlen(kSessionExtension),
-                    [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  const bool named = std::equal(extension.begin(), extension.end(), kSessionExtension,
+                                kSessionExtension + std::strlen(kSessionExtension),
+                                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+  return named || HoldsSession(path);
+}
+
+bool HoldsSession(const std::string& path) {
+  // A session names its format before anything else; no picture starts with "{".
+  std::string head, error;
+  std::error_code status;
+  if (!fs::is_regular_file(PathFromUtf8(path), status) || !ReadFileText(path, 255, head, error)) return false;
+  const size_t start = head.find_first_not_of(" \t\r\n");
+  return start != std::string::npos && head[start] == '{' &&
+         head.find("\"" + std::string(kSessionFormatName) + "\"") != std::string::npos;
 }
 
 bool HasUnsavedChanges() {
   if (app.sessionPath.empty()) return false;
-  std::string error;
-  return CurrentSessionText(app.sessionPath, error) != app.savedSessionText;
+  return !SameWork(CaptureSession(app.sessionPath), app.savedSession);
 }
 
 void RequestClose() {
   if (HasUnsavedChanges()) {
-    app.closePrompt = 1;
-  } else {
-    app.quitRequested = true;
+    app.unsavedPrompt = TUnsavedPrompt::BeforeClose;
+    return;
   }
+  if (!app.sessionPath.empty()) RemoveRecoveryFile(app.sessionPath);
+  app.quitRequested = true;
+}
+
+void KeepRecoveryFresh() {
+  const uint32_t now = timeGetTime();
+  if (!app.recoveryClockStarted) {
+    app.recoveryClockStarted = true;
+    app.nextRecoveryMs = now + kRecoveryIntervalMs;
+  }
+  if (static_cast<int32_t>(now - app.nextRecoveryMs) < 0) return;
+  app.nextRecoveryMs = now + kRecoveryIntervalMs;
+  UpdateRecoveryFile();
+}
+
+void EndForSystem() {
+  if (HasUnsavedChanges()) UpdateRecoveryFile();
+  app.quitRequested = true;
 }
 
 void HandleFileKeys() {
   // Not behind a dialog, nor while one of these waits for an answer.
-  if (app.closePrompt || !app.fileError.empty() || ExportRunning() || ModalShown()) return;
+  if (SessionDialogOpen() || ExportRunning() || ModalShown()) return;
   if (KeyChordHit('S', kModCtrl)) SaveSession();
   if (KeyChordHit('S', kModCtrl | kModShift)) SaveSessionAs();
-  if (KeyChordHit('O', kModCtrl)) OpenSessionWithDialog();
+  if (KeyChordHit('O', kModCtrl)) RequestOpenSession();
   if (KeyChordHit('E', kModCtrl)) ExportWithDialog();
+}
+
+bool SessionDialogOpen() {
+  return app.unsavedPrompt != TUnsavedPrompt::None || !app.restorePromptPath.empty() || !app.fileError.empty();
 }
 
 void SessionDialogs() {
   if (!app.fileError.empty() && ErrorDialog(app.fileError)) app.fileError.clear();
-  if (app.closePrompt) ClosePrompt();
+  if (app.unsavedPrompt != TUnsavedPrompt::None) UnsavedChangesPrompt();
+  if (!app.restorePromptPath.empty()) RestorePrompt();
 }

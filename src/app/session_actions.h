@@ -1,8 +1,9 @@
 #pragma once
 // Sessions as the user meets them: "Save" and "Open" (buttons and keys), the first save
-// asking where, the "Error" dialog when a file cannot be written or read, and
-// "Save changes?" when the window is closed with unsaved work. The file format itself
-// is app/session.
+// asking where, the "Error" dialog when a file cannot be written or read, "Save changes?"
+// before unsaved work is closed or replaced, and the recovery file that keeps unsaved
+// work when the run ends without asking. The file format itself is app/session.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,22 +24,51 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
 bool SaveSessionTo(const std::string& path);
 // To the session's file, asking where the first time.
 void SaveSession();
-// Always asks where, proposing the session's file or "board.tessarine".
+// Always asks where, proposing the session's file or "board.tessarine"; a name chosen
+// without an extension gets ".tessarine".
 void SaveSessionAs();
+// `path`, with ".tessarine" added when its name has no extension.
+std::string WithSessionExtension(const std::string& path);
 // Asks for a session file and opens it.
 void OpenSessionWithDialog();
 // Opens the session at `path`. A file that cannot be read as a session leaves the
-// current work untouched and the "Error" dialog says why.
+// current work untouched and the "Error" dialog says why. When a recovery file beside
+// it holds other work, nothing changes until the user answers "Restore" or "Discard".
 bool OpenSessionFile(const std::string& path);
-// A name ending in ".tessarine", in any letter case.
+// "Open" (the buttons, Ctrl+O) and a session arriving from outside (dropped, or given
+// on the command line): as OpenSessionWithDialog and OpenSessionFile, but unsaved work
+// on screen is first asked about, as closing does.
+void RequestOpenSession();
+void RequestOpenSessionFile(const std::string& path);
+// A name ending in ".tessarine", in any letter case, or a file that holds a session
+// whatever its name.
 bool IsSessionFile(const std::string& path);
+// The file's first bytes are those of a session.
+bool HoldsSession(const std::string& path);
 
-// True once a session was saved or opened in this run and has changed since.
+// True once a session was saved or opened in this run and its work has changed since;
+// zooming and panning the Blend view change no work.
 bool HasUnsavedChanges();
 // The window's close: ends the run at once, unless there are unsaved changes, which
 // are first asked about.
 void RequestClose();
+
+// How often unsaved work in a session is written to its recovery file, so a crash or a
+// power cut loses at most this much of it.
+constexpr uint32_t kRecoveryIntervalMs = 30000;
+// Once a frame: every kRecoveryIntervalMs, writes the unsaved work to the hidden file
+// beside the session (atomically), or removes that file when there is none. A run that
+// never saved or opened a session writes nothing.
+void KeepRecoveryFresh();
+// The system ends the run (logout, shutdown, a termination signal): nobody would see
+// "Save changes?", so unsaved work goes to the recovery file, offered back the next
+// time the session is opened, and the run ends.
+void EndForSystem();
+
 // Ctrl+S, Ctrl+Shift+S, Ctrl+O and Ctrl+E (export).
 void HandleFileKeys();
-// This unit's dialogs, when due: a file's "Error" and "Save changes?".
+// One of this unit's dialogs is waiting for an answer.
+bool SessionDialogOpen();
+// This unit's dialogs, when due: a file's "Error", "Save changes?" and the offer to
+// restore unsaved work.
 void SessionDialogs();

@@ -12,6 +12,7 @@
 #include "platform/gl_backend.h"
 #include "platform/input.h"
 #include "platform/runtime_error.h"
+#include "platform/system_end.h"
 
 namespace {
 
@@ -29,6 +30,8 @@ TWindow current;
 // Set by the window's close button (or anything else asking the program to end) and
 // read once by AppTerminate.
 bool closeRequested = false;
+std::function<void()> systemEndHandler;
+bool systemEndHandled = false;
 
 [[noreturn]] void Fail(const std::string& what) {
   const std::string message = what + ": " + SDL_GetError();
@@ -151,6 +154,7 @@ void HandleEvent(const SDL_Event& event) {
 void PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  if (SystemEndPending()) RunSystemEndHandler();
 }
 
 }  // namespace
@@ -162,6 +166,8 @@ void SetAppTitle(const std::string& title) {
 
 void OpenGraphics(int width, int height, int depth, int hertz, int, int x, int y) {
   CloseGraphics();
+  // The termination signals are ours (system_end), not turned into a window close.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) throw RuntimeError(std::string("Could not start video: ") + SDL_GetError());
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -180,7 +186,7 @@ void OpenGraphics(int width, int height, int depth, int hertz, int, int x, int y
   current.window = SDL_CreateWindow(appTitle.c_str(), left, top, width, height, windowFlags);
   if (!current.window) Fail("Could not open the window");
   current.context = SDL_GL_CreateContext(current.window);
-  if (!current.context) Fail("Could not create the OpenGL 3.3 context");
+  if (!current.context) Fail("OpenGL 3.3 is not available");
   SDL_GL_MakeCurrent(current.window, current.context);
   // Pacing is done in software; the swap never waits for the retrace.
   SDL_GL_SetSwapInterval(0);
@@ -203,8 +209,13 @@ void OpenGraphics(int width, int height, int depth, int hertz, int, int x, int y
     current.pacer = std::make_unique<TFramePacer>(hertz, timeGetTime, [](uint32_t ms) { SDL_Delay(ms); });
   }
   closeRequested = false;
+  WatchSystemEnd(current.window);
   SDL_StartTextInput();
   SetInputPump(PumpEvents);
+}
+
+void ShowErrorMessageBox(const std::string& title, const std::string& text) {
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr);
 }
 
 void CloseGraphics() {
@@ -229,6 +240,18 @@ void Flip(int sync) {
   if (changed) current.backend->Flush();
   if (sync == -1 && current.pacer) current.pacer->Pace();
   if (changed) SDL_GL_SwapWindow(current.window);
+}
+
+void SetSystemEndHandler(std::function<void()> handler) { systemEndHandler = std::move(handler); }
+
+void RunSystemEndHandler() {
+  if (systemEndHandled) return;
+  systemEndHandled = true;
+  if (systemEndHandler) {
+    systemEndHandler();
+  } else {
+    closeRequested = true;
+  }
 }
 
 int AppTerminate() {

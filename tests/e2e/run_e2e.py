@@ -27,6 +27,7 @@ import ctypes
 import ctypes.util
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -67,6 +68,7 @@ SWATCH_RED, SWATCH_GREEN = 1, 2
 CLEAR_COLUMN, UNDO_COLUMN = 12, 14
 LOAD_ERROR_OK = (512, 431)
 PROMPT_DISCARD = (512, 403)  # the middle of the "Save changes?" dialog's three buttons
+RESTORE_BUTTON = (417, 403)  # the first of the "Restore unsaved changes?" dialog's two buttons
 BLEND_ERROR_OK = (512, 403)
 PANEL_PIXEL = (500, 170)      # plain panel between the controls and the canvas
 MODAL_TITLE_PIXEL = (690, 332)
@@ -978,6 +980,28 @@ def run_session_scenario(system, binary, workdir, screenshot_dir):
         # That is a change since the session was opened: closing asks first.
         app.close()
         expect_pixels(app, [(MODAL_TITLE_PIXEL, MODAL_TITLE, 2)], "\"Save changes?\"")
+        # The system ends the run (a logout) while the question waits: nobody will answer
+        # it, so the work goes to the recovery file and the program ends at once.
+        app.proc.send_signal(signal.SIGTERM)
+        status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end",
+                          timeout=5)[0]
+        if status != 0:
+            raise E2EFailure(f"exit status {status} after SIGTERM\n{app.stderr_tail()}")
+    recovery = os.path.join(workdir, ".board.tessarine.recovery")
+    if not os.path.exists(recovery):
+        raise E2EFailure("SIGTERM with unsaved work left no recovery file")
+    with open(session, encoding="utf-8") as f:
+        if json.load(f) != saved:
+            raise E2EFailure("SIGTERM changed the session file")
+    with running_app(system, binary, workdir, screenshot_dir, [session]) as app:
+        # The next open offers the unsaved work back: picture B on "Image A".
+        app.move(*NEUTRAL)
+        expect_pixels(app, [(MODAL_TITLE_PIXEL, MODAL_TITLE, 2)], "\"Restore unsaved changes?\"")
+        app.click(*RESTORE_BUTTON)
+        app.move(*NEUTRAL)
+        expect_pixels(app, [((100, 220), PICTURE_B[0], 3)] + no_modal_checks(), "the restored work")
+        app.close()
+        expect_pixels(app, [(MODAL_TITLE_PIXEL, MODAL_TITLE, 2)], "\"Save changes?\" after restoring")
         app.click(*PROMPT_DISCARD)
         status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end")[0]
         if status != 0:
@@ -985,7 +1009,50 @@ def run_session_scenario(system, binary, workdir, screenshot_dir):
         with open(session, encoding="utf-8") as f:
             if json.load(f) != saved:
                 raise E2EFailure("\"Discard\" changed the session file")
-    log("ok: a saved session reopens from the command line with its marks; a dropped picture loads")
+        if os.path.exists(recovery):
+            raise E2EFailure("\"Discard\" left the recovery file")
+    # Without unsaved work, SIGTERM ends the run and writes nothing.
+    with running_app(system, binary, workdir, screenshot_dir, [session]) as app:
+        app.move(*NEUTRAL)
+        expect_pixels(app, tab_checks("Image A") + no_modal_checks(), "the session reopened")
+        listing = sorted(os.listdir(workdir))
+        app.proc.send_signal(signal.SIGTERM)
+        status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end",
+                          timeout=5)[0]
+        if status != 0 or sorted(os.listdir(workdir)) != listing:
+            raise E2EFailure(f"SIGTERM without unsaved work: status {status}, files {sorted(os.listdir(workdir))}")
+    log("ok: a saved session reopens from the command line with its marks; a dropped picture loads; "
+        "SIGTERM keeps unsaved work for the next open")
+
+
+def message_box_window(title_start):
+    """The top-level window whose title starts with title_start, as xwininfo lists it
+    (SDL's message box is a bare X window that xdotool's search does not find)."""
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
+    for line in tree.splitlines():
+        fields = line.split(None, 1)
+        if len(fields) == 2 and fields[1].startswith('"' + title_start):
+            return fields[0]
+    return None
+
+
+def run_without_opengl_33(binary, workdir):
+    """A system that offers no OpenGL 3.3 (Mesa told to offer 3.0 at most): the reason is
+    on standard error and in a message box, and the program ends with status 1."""
+    env = dict(LinuxSystem().environment(), MESA_GL_VERSION_OVERRIDE="3.0")
+    proc = subprocess.Popen([binary], cwd=workdir, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True)
+    try:
+        box = wait_for(lambda: proc.poll() is None and message_box_window("Tessarine"), "the message box")
+        xdotool("key", "--window", box, "Return")
+        status = wait_for(lambda: proc.poll() is not None and (proc.returncode,), "the program to end", timeout=5)[0]
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        stderr = proc.communicate()[1]
+    if status != 1 or "OpenGL 3.3 is not available" not in stderr:
+        raise E2EFailure(f"without OpenGL 3.3: status {status}, standard error {stderr!r}")
+    log("ok: without OpenGL 3.3 the reason shows in a message box and on standard error, status 1")
 
 
 @contextlib.contextmanager
@@ -1051,6 +1118,7 @@ def main(system_context=lambda: contextlib.nullcontext(LinuxSystem()), descripti
             if isinstance(system, LinuxSystem):
                 run_session_scenario(system, os.path.abspath(args.binary), os.path.realpath(workdir),
                                      args.screenshots)
+                run_without_opengl_33(os.path.abspath(args.binary), os.path.realpath(workdir))
             if args.sample_board:
                 run_sample_scenario(system, os.path.abspath(args.binary), os.path.abspath(args.sample_board),
                                     os.path.realpath(workdir), args.screenshots)

@@ -2,6 +2,7 @@
 // input queries and the close request.
 #include <SDL.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "platform/input.h"
@@ -60,6 +61,22 @@ TEST_F(WindowEventsTest, QuitRequestIsReportedOnce) {
   Push(quit);
   EXPECT_NE(AppTerminate(), 0);
   EXPECT_EQ(AppTerminate(), 0);
+}
+
+// A termination signal is the system ending the run, not a close: the program's end
+// handler runs once, on this thread, the next time events are read, and no close is
+// reported. (The signal state is the process's, so this is the only test that raises one.)
+TEST_F(WindowEventsTest, ATerminationSignalRunsTheEndHandlerOnce) {
+  int ended = 0;
+  SetSystemEndHandler([&ended] { ++ended; });
+  ASSERT_EQ(std::raise(SIGTERM), 0);  // the process survives: the signal is the program's
+  EXPECT_EQ(ended, 0);
+  EXPECT_EQ(AppTerminate(), 0);
+  EXPECT_EQ(ended, 1);
+  std::raise(SIGINT);
+  AppTerminate();
+  EXPECT_EQ(ended, 1);
+  SetSystemEndHandler(nullptr);
 }
 
 TEST_F(WindowEventsTest, KeyHitsIgnoreRepeatsAndShift) {

@@ -78,6 +78,12 @@ TEST_F(CommandLineStartTest, PicturesLoadIntoTheSlotsAndBadOnesAreNamed) {
   EXPECT_NE(app.canvasGrabs[0], nullptr);
 }
 
+TEST_F(CommandLineStartTest, AFolderGivenAsAPictureIsCalledAFolder) {
+  ApplyCommandLine(ParseCommandLine({folder}));
+  EXPECT_EQ(app.images[0], nullptr);
+  EXPECT_EQ(app.fileError, std::vector<std::string>{folder + " is a folder, not a picture"});
+}
+
 TEST_F(CommandLineStartTest, ARelativePictureIsTakenFromTheWorkingDirectory) {
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(folder);

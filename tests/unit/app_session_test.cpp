@@ -9,11 +9,13 @@
 #include <sstream>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/image_slots.h"
 #include "app/session.h"
 #include "app/session_actions.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
+#include "platform/input.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/gui_fixture.h"
@@ -62,6 +64,43 @@ TEST(SessionFormat, TextRoundTripKeepsEveryFieldExactly) {
   const std::optional<TSession> read = ReadSessionText(*text, error);
   ASSERT_TRUE(read) << error;
   EXPECT_EQ(*read, SampleSession());
+}
+
+TEST(SessionFormat, NumbersAreWrittenAsSetAndReadAsWrittenElsewhere) {
+  TSession session = SampleSession();
+  session.blendAmount = 0.37f;
+  session.slots[0].corners[0] = 123.45f;
+  session.marks[0].x = 0.1f;
+  std::string error;
+  const std::string text = *WriteSessionText(session, error);
+  for (const char* written : {"\"mix\": 0.37,", "123.45,", "\"x\": 0.1,"}) {
+    EXPECT_NE(text.find(written), std::string::npos) << written << " in\n" << text;
+  }
+  EXPECT_EQ(*ReadSessionText(text, error), session);
+
+  // What other programs and hand edits write: whole numbers with a zero fraction, and
+  // Windows' separators in a relative path.
+  const struct {
+    std::string from, to;
+  } edits[] = {
+      {"\"version\": 1", "\"version\": 1.0"},
+      {"\"quarterTurns\": 1", "\"quarterTurns\": 1.0"},
+      {"\"zoomStep\": 5", "\"zoomStep\": 5e0"},
+      {"\"relativePath\": \"photos/top.jpg\"", "\"relativePath\": \"photos\\\\top.jpg\""},
+  };
+  for (const auto& edit : edits) {
+    std::string edited = text;
+    const size_t at = edited.find(edit.from);
+    ASSERT_NE(at, std::string::npos) << edit.from;
+    edited.replace(at, edit.from.size(), edit.to);
+    const std::optional<TSession> read = ReadSessionText(edited, error);
+    ASSERT_TRUE(read) << edit.to << ": " << error;
+    EXPECT_EQ(*read, session) << edit.to;
+  }
+  std::string fraction = text;
+  fraction.replace(fraction.find("\"zoomStep\": 5"), 13, "\"zoomStep\": 5.5");
+  EXPECT_FALSE(ReadSessionText(fraction, error));
+  EXPECT_EQ(error, "\"view.zoomStep\" should be a whole number");
 }
 
 // A valid file with one edit; `from` must occur in it.
@@ -214,6 +253,80 @@ TEST_F(SessionTest, AMissingPictureLeavesItsSlotEmptyAndIsNamed) {
   EXPECT_NE(FindText(recorder, "Error"), nullptr);
 }
 
+TEST_F(SessionTest, TheSessionNamesThePictureLoadedWhateverThePathFieldShows) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  app.imagePaths[0] += "zxc?+";  // typed into the field under "Load Image A"
+  EXPECT_FALSE(HasUnsavedChanges());  // nothing was loaded
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  EXPECT_EQ(CaptureSession(sessionFile).slots[0].path, pictureA);
+  EXPECT_EQ(ReadAll(sessionFile).find("zxc"), std::string::npos);
+  InitApplicationState();
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  EXPECT_TRUE(app.fileError.empty());
+  EXPECT_EQ(app.imagePaths[0], pictureA);
+
+  // A failed load empties the slot, and the session names no picture there.
+  ASSERT_FALSE(LoadSlotPicture(0, sessionFile));
+  EXPECT_EQ(CaptureSession(sessionFile).slots[0].path, "");
+}
+
+TEST_F(SessionTest, AMissingPictureKeepsThePlacesItWasSavedWithAndNamesBoth) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  // The session moves to another folder; picture B is away for now.
+  fs::create_directory(folder + "/elsewhere");
+  const std::string moved = folder + "/elsewhere/board.tessarine";
+  fs::rename(sessionFile, moved);
+  fs::rename(pictureB, folder + "/away.bmp");
+  InitApplicationState();
+  ASSERT_TRUE(OpenSessionFile(moved));
+  EXPECT_EQ(app.images[1], nullptr);
+  EXPECT_EQ(app.fileError, (std::vector<std::string>{"Opened board.tessarine, but without every picture:",
+                                                     "Image B: missing " + pictureB,
+                                                     "  nor beside the session at " + folder + "/elsewhere/bottom.bmp"}));
+  ASSERT_TRUE(SaveSessionTo(moved));
+  const TSession saved = CaptureSession(moved);
+  EXPECT_EQ(saved.slots[1].path, pictureB);
+  EXPECT_EQ(saved.slots[1].relativePath, "bottom.bmp");  // not "../project/bottom.bmp"
+  EXPECT_EQ(saved.slots[0].relativePath, "../project/top.bmp");  // a picture that is there
+
+  // Put back beside the session, it is found there.
+  fs::rename(folder + "/away.bmp", folder + "/elsewhere/bottom.bmp");
+  InitApplicationState();
+  ASSERT_TRUE(OpenSessionFile(moved));
+  EXPECT_TRUE(app.fileError.empty());
+  EXPECT_NE(app.images[1], nullptr);
+}
+
+TEST_F(SessionTest, ASessionIsASessionWhateverItsName) {
+  MakeWork();
+  testing::internal::CaptureStdout();
+  const std::string bare = folder + "/project/myboard";
+  driver.QueueSaveAnswer(bare);
+  SaveSessionAs();
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(fs::exists(bare));
+  EXPECT_EQ(app.sessionPath, bare + ".tessarine");
+  EXPECT_EQ(WithSessionExtension(folder + "/board.v2"), folder + "/board.v2");
+
+  // Known by its content: from the command line and dropped on the window.
+  fs::rename(bare + ".tessarine", bare);
+  EXPECT_TRUE(IsSessionFile(bare));
+  EXPECT_FALSE(IsSessionFile(pictureA));
+  EXPECT_FALSE(IsSessionFile(folder + "/project"));
+  InitApplicationState();
+  const TCommandLine commandLine = ParseCommandLine({bare});
+  EXPECT_EQ(commandLine.session, bare);
+  ApplyCommandLine(commandLine);
+  EXPECT_EQ(app.sessionPath, bare);
+  EXPECT_NE(app.images[1], nullptr);
+  InitApplicationState();
+  FeedDroppedFile(bare);
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(app.sessionPath, bare);
+}
+
 TEST_F(SessionTest, ABrokenFileLeavesTheCurrentWorkAndSaysWhy) {
   MakeWork();
   std::ofstream(sessionFile) << "{\"format\": \"tessarine-session\", \"version\": 1, \"pictures\": [";
@@ -329,7 +442,7 @@ TEST_F(SessionTest, ClosingAsksOnlyAboutUnsavedChangesInASession) {
 
   driver.Click(kPromptCancelX, kPromptRowY);
   EXPECT_FALSE(app.quitRequested);
-  EXPECT_EQ(app.closePrompt, 0);
+  EXPECT_EQ(app.unsavedPrompt, TUnsavedPrompt::None);
 
   RequestClose();
   driver.Click(kPromptDiscardX, kPromptRowY);
@@ -337,7 +450,7 @@ TEST_F(SessionTest, ClosingAsksOnlyAboutUnsavedChangesInASession) {
   EXPECT_NE(ReadAll(sessionFile).find("\"mix\": 0.625"), std::string::npos);  // discarded, not written
 
   app.quitRequested = false;
-  app.closePrompt = 0;
+  app.unsavedPrompt = TUnsavedPrompt::None;
   RequestClose();
   driver.Click(kPromptSaveX, kPromptRowY);
   EXPECT_TRUE(app.quitRequested);

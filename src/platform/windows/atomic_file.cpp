@@ -1,6 +1,6 @@
 // Windows: an exclusively created temporary (CREATE_NEW), FlushFileBuffers, and
 // MoveFileExW replacing the old file with write-through, so the rename is on the disk
-// when it returns.
+// when it returns. A file named with a leading dot is created hidden.
 #include <windows.h>
 #include <fcntl.h>
 #include <io.h>
@@ -24,12 +24,15 @@ std::FILE* CreateTemporaryBeside(const std::string& path, std::string& temporary
     error = "the path is not valid UTF-8";
     return nullptr;
   }
+  // A name starting with a dot is hidden on Linux; here the file gets the attribute that
+  // hides it, and the rename keeps it.
+  const DWORD attributes =
+      target.filename().wstring().starts_with(L".") ? FILE_ATTRIBUTE_HIDDEN : FILE_ATTRIBUTE_NORMAL;
   std::random_device random;
   for (int attempt = 0; attempt < 16; ++attempt) {
     const std::filesystem::path candidate =
         target.parent_path() / (L"." + target.filename().wstring() + L"." + std::to_wstring(random()) + L".tmp");
-    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(candidate.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       error = SystemReason();
