@@ -1,6 +1,7 @@
 // TIFF through libtiff: the first page of the file, 8 or 16 bits per sample, grey, RGB
 // (YCbCr too, as JPEG-compressed files store it) or palette, with or without an alpha
-// channel (except 16-bit grey with alpha, whose alpha libtiff's RGBA interface drops); uncompressed, LZW, Deflate, PackBits or JPEG; in strips or tiles. Pictures
+// channel (except 16-bit grey with alpha and grey with alpha in separate planes, which
+// libtiff's RGBA interface does not give as stored); uncompressed, LZW, Deflate, PackBits or JPEG; in strips or tiles. Pictures
 // become RGB8, or RGBA8 when they carry alpha. Anything else (bilevel and fax pictures,
 // floating-point samples, CMYK, LogLuv, old-style JPEG) is refused, so what the loader
 // accepts is what scanners and image tools write and what the tests check.
@@ -92,10 +93,12 @@ bool IsClaimedCompression(uint16_t compression) {
 // alpha sample (the first extra sample, as the RGBA interface takes it).
 bool IsClaimedLayout(TIFF* tiff) {
   uint16_t bitsPerSample = 0, samplesPerPixel = 0, sampleFormat = 0, photometric = 0, compression = 0;
+  uint16_t planar = PLANARCONFIG_CONTIG;
   if (!TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample) ||
       !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samplesPerPixel) ||
       !TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat) ||
       !TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression) ||
+      !TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) ||
       !TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric)) {
     return false;
   }
@@ -105,8 +108,9 @@ bool IsClaimedLayout(TIFF* tiff) {
   switch (photometric) {
     case PHOTOMETRIC_MINISBLACK:
     case PHOTOMETRIC_MINISWHITE:
-      // libtiff's RGBA interface drops the alpha of 16-bit grey.
-      if (bitsPerSample == 16 && samplesPerPixel == 2) return false;
+      // libtiff's RGBA interface drops the alpha of 16-bit grey, and does not give grey
+      // and alpha stored as separate planes as they are.
+      if (samplesPerPixel == 2 && (bitsPerSample == 16 || planar != PLANARCONFIG_CONTIG)) return false;
       colourSamples = 1;
       break;
     case PHOTOMETRIC_PALETTE: return bitsPerSample == 8 && samplesPerPixel == 1;

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 enum class TOutcome { Loads, Refused };
 
 // Why each one is refused: bilevel (1-bit) and 4-bit pictures, old-style JPEG, LogLuv,
-// floating-point samples. The 1 x 1 and 20 x 20 files with looping or chained
+// floating-point samples, grey and alpha in separate planes. The 1 x 1 and 20 x 20 files with looping or chained
 // directories load their first page.
 const std::map<std::string, TOutcome> kOutcomes = {
     {"custom_dir_EXIF_GPS.tiff", TOutcome::Loads},
@@ -38,7 +38,7 @@ const std::map<std::string, TOutcome> kOutcomes = {
     {"lzw-single-strip.tiff", TOutcome::Refused},
     {"minisblack-1c-16b.tiff", TOutcome::Loads},
     {"minisblack-1c-8b.tiff", TOutcome::Loads},
-    {"minisblack-2c-8b-alpha.tiff", TOutcome::Loads},
+    {"minisblack-2c-8b-alpha.tiff", TOutcome::Refused},
     {"miniswhite-1c-1b.tiff", TOutcome::Refused},
     {"ojpeg_chewey_subsamp21_multi_strip.tiff", TOutcome::Refused},
     {"ojpeg_single_strip_no_rowsperstrip.tiff", TOutcome::Refused},

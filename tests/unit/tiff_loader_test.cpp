@@ -270,6 +270,11 @@ TEST(TiffLoaderTest, RefusesLayoutsItDoesNotClaim) {
       // libtiff drops the alpha of 16-bit grey.
       {"grey16_alpha", Changed(Spec(PHOTOMETRIC_MINISBLACK, 2, 16, COMPRESSION_NONE, Widened(Interleaved({grey, grey}))),
                                [](TTiffSpec& s) { s.extraSample = EXTRASAMPLE_UNASSALPHA; })},
+      {"grey8_alpha_separate_planes",
+       Changed(Spec(PHOTOMETRIC_MINISBLACK, 2, 8, COMPRESSION_NONE, Interleaved({grey, grey})), [](TTiffSpec& s) {
+         s.extraSample = EXTRASAMPLE_ASSOCALPHA;
+         s.separatePlanes = true;
+       })},
       {"rgb_with_two_extra_samples", Spec(PHOTOMETRIC_RGB, 5, 8, COMPRESSION_NONE,
                                           Interleaved({grey, grey, grey, grey, grey}))},
   };
