@@ -21,6 +21,7 @@ struct TFuzzedFormat {
 
 constexpr TFuzzedFormat kFormats[] = {
     {"png", TPictureFormat::Png}, {"jpeg", TPictureFormat::Jpeg}, {"webp", TPictureFormat::Webp},
+    {"tiff", TPictureFormat::Tiff},
     {"gif", TPictureFormat::Gif}, {"bmp", TPictureFormat::Bmp},   {"tga", TPictureFormat::Tga},
 };
 

@@ -2,6 +2,7 @@
 // variant the loader handles in that format, made by the same encoders the loader tests
 // use.
 #include <png.h>
+#include <tiffio.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -66,6 +67,28 @@ std::vector<TSeed> Seeds() {
   arithmetic.arithmetic = true;
   restarts.restartRows = 1;
   plainCmyk.adobeMarker = false;
+  auto tiff = [&](int photometric, int samplesPerPixel, int compression, const TBytes& samples) {
+    TTiffSpec spec;
+    spec.width = w;
+    spec.height = h;
+    spec.photometric = photometric;
+    spec.samplesPerPixel = samplesPerPixel;
+    spec.compression = compression;
+    spec.rowsPerStrip = 8;
+    spec.samples = samples;
+    return spec;
+  };
+  TTiffSpec tiffTiled = tiff(PHOTOMETRIC_RGB, 3, COMPRESSION_ADOBE_DEFLATE, photo),
+            tiffPlanes = tiff(PHOTOMETRIC_RGB, 3, COMPRESSION_PACKBITS, photo),
+            tiffYCbCr = tiff(PHOTOMETRIC_RGB, 3, COMPRESSION_JPEG, photo),
+            tiffPalette = tiff(PHOTOMETRIC_PALETTE, 1, COMPRESSION_LZW, indices),
+            tiffRgba16 = tiff(PHOTOMETRIC_RGB, 4, COMPRESSION_LZW, Widen16(rgba));
+  tiffTiled.tileSide = 16;
+  tiffPlanes.separatePlanes = true;
+  tiffYCbCr.jpegYCbCr = true;
+  tiffYCbCr.tileSide = 16;
+  tiffPalette.colormap.assign(3 * 256, 0x8000);
+  tiffRgba16.bitsPerSample = 16;  // the samples' byte order does not matter to a seed
 
   return {
       {"png", "rgb.png", plainRgb},
@@ -94,6 +117,15 @@ std::vector<TSeed> Seeds() {
       {"webp", "lossy_rgb.webp", EncodeLossyWebp(w, h, 3, photo, 75)},
       {"webp", "lossy_rgba.webp", EncodeLossyWebp(w, h, 4, rgba, 75)},
       {"webp", "animated.webp", EncodeAnimatedWebp(w, h, {rgba, rgba})},
+      {"tiff", "rgb_strips.tif", EncodeTiff(tiff(PHOTOMETRIC_RGB, 3, COMPRESSION_NONE, photo))},
+      {"tiff", "rgb_lzw.tif", EncodeTiff(tiff(PHOTOMETRIC_RGB, 3, COMPRESSION_LZW, photo))},
+      {"tiff", "rgb_deflate_tiled.tif", EncodeTiff(tiffTiled)},
+      {"tiff", "rgb_packbits_planes.tif", EncodeTiff(tiffPlanes)},
+      {"tiff", "ycbcr_jpeg_tiled.tif", EncodeTiff(tiffYCbCr)},
+      {"tiff", "grey_jpeg.tif", EncodeTiff(tiff(PHOTOMETRIC_MINISBLACK, 1, COMPRESSION_JPEG, grey))},
+      {"tiff", "grey_alpha.tif", EncodeTiff(tiff(PHOTOMETRIC_MINISBLACK, 2, COMPRESSION_NONE, greyAlpha))},
+      {"tiff", "palette_lzw.tif", EncodeTiff(tiffPalette)},
+      {"tiff", "rgba16_lzw.tif", EncodeTiff(tiffRgba16)},
       {"gif", "still.gif", EncodeGif(w, h, palette, {indices})},
       {"gif", "animated.gif", EncodeGif(w, h, palette, {indices, TBytes(indices.rbegin(), indices.rend())})},
       {"bmp", "rgb.bmp", EncodeBmp(w, h, 3, photo)},

@@ -14,15 +14,17 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size);
 bool LooksLikeWebp(const uint8_t* data, size_t size);
 bool LooksLikeGif(const uint8_t* data, size_t size);
 bool LooksLikeBmp(const uint8_t* data, size_t size);
+bool LooksLikeTiff(const uint8_t* data, size_t size);
 
 // The formats the loader reads, told apart by their first bytes. TGA has no signature:
 // it is what is left.
-enum class TPictureFormat { Png, Jpeg, Webp, Gif, Bmp, Tga };
+enum class TPictureFormat { Png, Jpeg, Webp, Gif, Bmp, Tiff, Tga };
 TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out);
 bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out);
 bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
+bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out);
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);
 

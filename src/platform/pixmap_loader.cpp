@@ -67,6 +67,7 @@ bool Decode(const uint8_t* data, size_t size, TPixmap& out) {
     case TPictureFormat::Png: return DecodePng(data, size, out);
     case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out);
     case TPictureFormat::Webp: return DecodeWebp(data, size, out);
+    case TPictureFormat::Tiff: return DecodeTiff(data, size, out);
     case TPictureFormat::Gif:
     case TPictureFormat::Bmp:
     case TPictureFormat::Tga: return DecodeWithStb(data, size, out);
@@ -82,6 +83,7 @@ TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
   if (LooksLikeWebp(data, size)) return TPictureFormat::Webp;
   if (LooksLikeGif(data, size)) return TPictureFormat::Gif;
   if (LooksLikeBmp(data, size)) return TPictureFormat::Bmp;
+  if (LooksLikeTiff(data, size)) return TPictureFormat::Tiff;
   return TPictureFormat::Tga;
 }
 

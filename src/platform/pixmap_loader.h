@@ -1,7 +1,7 @@
 #pragma once
 // Reads a picture file into a pixmap. The decoder is chosen by the file's content, not
-// its name: PNG (libpng), JPEG (libjpeg-turbo), WebP (libwebp), GIF, BMP and TGA
-// (stb_image). Animated files give their first frame. Returns none for a missing,
+// its name: PNG (libpng), JPEG (libjpeg-turbo), WebP (libwebp), TIFF (libtiff), GIF, BMP
+// and TGA (stb_image). Animated files give their first frame. Returns none for a missing,
 // empty, truncated, corrupt or unsupported file, and for pictures of more than
 // kMaxPicturePixels pixels.
 #include <cstdint>

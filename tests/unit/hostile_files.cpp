@@ -1,7 +1,9 @@
 #include "unit/hostile_files.h"
 
 #include <png.h>
+#include <tiffio.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -10,6 +12,38 @@ void AppendBe16(TBytes& out, int value) { out.insert(out.end(), {static_cast<uin
 void AppendLe16(TBytes& out, int value) { out.insert(out.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}); }
 void AppendLe32(TBytes& out, uint32_t value) {
   for (int shift : {0, 8, 16, 24}) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+// A 64 x 64 grey LZW TIFF in one strip whose directory claims width x height, still in one
+// strip: a picture that libtiff would decompress in one piece, into a buffer the size of
+// the whole picture, beside the picture itself.
+TBytes SingleStripTiffClaiming(uint32_t width, uint32_t height) {
+  TTiffSpec spec;
+  spec.width = spec.height = spec.rowsPerStrip = 64;
+  spec.photometric = PHOTOMETRIC_MINISBLACK;
+  spec.samplesPerPixel = 1;
+  spec.compression = COMPRESSION_LZW;
+  spec.samples = TBytes(64 * 64, 90);
+  TBytes file = EncodeTiff(spec);
+  // libtiff writes little-endian on this machine: the directory's offset, then its
+  // 12-byte entries (tag, type, count, value).
+  auto read = [&](size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | file[at + static_cast<size_t>(i)];
+    return value;
+  };
+  const size_t directory = read(4, 4);
+  for (uint32_t entry = 0; entry < read(directory, 2); ++entry) {
+    const size_t at = directory + 2 + 12 * static_cast<size_t>(entry);
+    const uint32_t tag = read(at, 2);
+    if (tag != TIFFTAG_IMAGEWIDTH && tag != TIFFTAG_IMAGELENGTH && tag != TIFFTAG_ROWSPERSTRIP) continue;
+    TBytes value;
+    AppendLe16(value, TIFF_LONG);
+    AppendLe32(value, 1);
+    AppendLe32(value, tag == TIFFTAG_IMAGEWIDTH ? width : height);
+    std::copy(value.begin(), value.end(), file.begin() + static_cast<ptrdiff_t>(at + 2));
+  }
+  return file;
 }
 
 // A 1 x 1 PNG with a `type` chunk after its header holding `payload` and declaring
@@ -163,6 +197,8 @@ std::vector<THostileFile> HostileFiles() {
   files.push_back({"animation_canvas_8000.webp", AnimatedWebpOnCanvas(8000, 8000), AnimatedWebpOnCanvas(2, 2)});
   files.push_back({"claims_8000.gif", GifClaiming(8000, 8000, 16 << 10), GifClaiming(64, 64, 16)});
   files.push_back({"one_bit_8000.bmp", OneBitBmp(8000, 8000), OneBitBmp(64, 64)});
+  files.push_back({"single_strip_8000.tif", SingleStripTiffClaiming(8000, 8000), SingleStripTiffClaiming(64, 64)});
+  files.push_back({"claims_100000.tif", SingleStripTiffClaiming(100000, 100000), SingleStripTiffClaiming(64, 64)});
   files.push_back({"run_length_8000.tga", RunLengthTga(8000, 8000), RunLengthTga(64, 64)});
   return files;
 }

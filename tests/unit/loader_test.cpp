@@ -183,6 +183,11 @@ TBytes FirstHalf(TBytes file) {
 TEST_F(LoaderTest, HostileFilesGiveNone) {
   const TBytes photo = PhotoLikeRgb(64, 48, 7);
   const TBytes hugeJpeg = WithJpegFrameSize(EncodeJpeg({64, 48, 3, photo, true, 90}), 60000, 60000);
+  TTiffSpec tiffSpec;
+  tiffSpec.width = 64;
+  tiffSpec.height = 48;
+  tiffSpec.samples = photo;
+  const TBytes tiff = EncodeTiff(tiffSpec);
   const std::pair<const char*, TBytes> files[] = {
       {"empty.png", {}},
       {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}},
@@ -192,6 +197,7 @@ TEST_F(LoaderTest, HostileFilesGiveNone) {
       {"truncated_animated.webp", FirstHalf(EncodeAnimatedWebp(2, 2, {kRgbaQuad, kRgbaQuad}))},
       {"truncated.gif", FirstHalf(EncodeGif(32, 32, {0, 0, 0}, {TBytes(32 * 32, 1)}))},
       {"truncated.bmp", FirstHalf(EncodeBmp(64, 48, 3, photo))},
+      {"truncated.tif", FirstHalf(tiff)},
       // 8000 x 8000 run-length TGA in a few dozen bytes: more pixels than its data can hold.
       {"claims_8000.tga", TBytes{0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0x1F, 0x40, 0x1F, 24, 0, 0xFF, 1, 2, 3}},
       {"claims_100000.png", PngWithHeader(100000, 100000)},

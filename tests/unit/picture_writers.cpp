@@ -4,11 +4,15 @@
 #include <cstdio>  // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
 #include <webp/encode.h>
+#include <tiffio.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <stdexcept>
 
@@ -272,6 +276,107 @@ TBytes EncodeTga(int width, int height, int channels, const TBytes& samples, boo
   stbi_write_tga_with_rle = runLength ? 1 : 0;
   stbi_write_tga_to_func(AppendStbBytes, &out, width, height, channels, samples.data());
   return out;
+}
+
+namespace {
+
+void WriteTiffPage(TIFF* tiff, const TTiffSpec& spec, const TBytes& samples) {
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, spec.width);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, spec.height);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, spec.samplesPerPixel);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, spec.bitsPerSample);
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, spec.sampleFormat);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, spec.photometric);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, spec.compression);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, spec.separatePlanes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+  const int colourSamples = spec.photometric == PHOTOMETRIC_RGB || spec.jpegYCbCr ? 3 : 1;
+  if (spec.samplesPerPixel > colourSamples) {
+    const uint16_t extra = static_cast<uint16_t>(spec.extraSample);
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+  }
+  if (!spec.colormap.empty()) {
+    const size_t entries = spec.colormap.size() / 3;
+    TIFFSetField(tiff, TIFFTAG_COLORMAP, spec.colormap.data(), spec.colormap.data() + entries,
+                 spec.colormap.data() + 2 * entries);
+  }
+  if (spec.compression == COMPRESSION_LZW || spec.compression == COMPRESSION_ADOBE_DEFLATE) {
+    TIFFSetField(tiff, TIFFTAG_PREDICTOR, spec.predictor);
+  }
+  if (spec.compression == COMPRESSION_JPEG) {
+    TIFFSetField(tiff, TIFFTAG_JPEGQUALITY, spec.jpegQuality);
+    if (spec.jpegYCbCr) {
+      TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+      TIFFSetField(tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    }
+  }
+  const size_t sampleBytes = static_cast<size_t>(spec.bitsPerSample / 8);
+  const size_t pixelBytes = sampleBytes * static_cast<size_t>(spec.samplesPerPixel);
+  const int planes = spec.separatePlanes ? spec.samplesPerPixel : 1;
+  // The bytes of rows [top, top + rows) and columns [left, left + columns) of one plane
+  // (or of all samples when they are interleaved). Beyond the picture's edges the edge
+  // pixels repeat, as encoders pad: zeros there would bleed into the edge's colour when
+  // JPEG shares chroma between neighbours.
+  auto region = [&](int plane, int left, int top, int columns, int rows) {
+    const size_t unit = spec.separatePlanes ? sampleBytes : pixelBytes;
+    TBytes out(static_cast<size_t>(columns) * static_cast<size_t>(rows) * unit, 0);
+    for (int y = top; y < top + rows; ++y) {
+      for (int x = left; x < left + columns; ++x) {
+        const size_t sourceX = static_cast<size_t>(std::min(x, spec.width - 1));
+        const size_t sourceY = static_cast<size_t>(std::min(y, spec.height - 1));
+        const uint8_t* pixel = samples.data() + (sourceY * static_cast<size_t>(spec.width) + sourceX) * pixelBytes;
+        uint8_t* target = out.data() + (static_cast<size_t>(y - top) * static_cast<size_t>(columns) + static_cast<size_t>(x - left)) * unit;
+        std::memcpy(target, spec.separatePlanes ? pixel + static_cast<size_t>(plane) * sampleBytes : pixel, unit);
+      }
+    }
+    return out;
+  };
+  bool ok = true;
+  if (spec.tileSide > 0) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, spec.tileSide);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, spec.tileSide);
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int y = 0; y < spec.height; y += spec.tileSide) {
+        for (int x = 0; x < spec.width; x += spec.tileSide) {
+          TBytes tile = region(plane, x, y, spec.tileSide, spec.tileSide);
+          ok = ok && TIFFWriteTile(tiff, tile.data(), static_cast<uint32_t>(x), static_cast<uint32_t>(y), 0,
+                                   static_cast<uint16_t>(plane)) >= 0;
+        }
+      }
+    }
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, spec.rowsPerStrip);
+    // Interleaved rows are taken as they are, so samples of under 8 bits come packed.
+    const size_t rowBytes = (static_cast<size_t>(spec.width) * static_cast<size_t>(spec.samplesPerPixel * spec.bitsPerSample) + 7) / 8;
+    for (int plane = 0; plane < planes; ++plane) {
+      for (int y = 0; y < spec.height; ++y) {
+        TBytes row = spec.separatePlanes ? region(plane, 0, y, spec.width, 1)
+                                         : TBytes(samples.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * rowBytes),
+                                                  samples.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y + 1) * rowBytes));
+        ok = ok && TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), static_cast<uint16_t>(plane)) >= 0;
+      }
+    }
+  }
+  if (!ok || !TIFFWriteDirectory(tiff)) throw std::runtime_error("libtiff cannot write this TIFF");
+}
+
+}  // namespace
+
+TBytes EncodeTiff(const TTiffSpec& spec) {
+  // libtiff writes files: a fresh one in the temporary folder, read back and removed.
+  std::string path = (std::filesystem::temp_directory_path() / "tessarine-tiff-XXXXXX").string();
+  const int descriptor = ::mkstemp(path.data());
+  if (descriptor < 0) throw std::runtime_error("cannot create " + path);
+  ::close(descriptor);
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (!tiff) throw std::runtime_error("cannot write " + path);
+  TBytes inverted = spec.samples;
+  for (uint8_t& byte : inverted) byte = static_cast<uint8_t>(~byte);
+  for (int page = 0; page < spec.pages; ++page) WriteTiffPage(tiff, spec, page == 0 ? spec.samples : inverted);
+  TIFFClose(tiff);
+  std::ifstream file(path, std::ios::binary);
+  TBytes bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(path);
+  return bytes;
 }
 
 TBytes PhotoLikeRgb(int width, int height, unsigned seed) {

@@ -59,6 +59,32 @@ TBytes EncodeGif(int width, int height, const TBytes& paletteRgb, const std::vec
 TBytes EncodeBmp(int width, int height, int channels, const TBytes& samples);
 TBytes EncodeTga(int width, int height, int channels, const TBytes& samples, bool runLength = true);
 
+// A TIFF written by libtiff. `samples` holds the pixels interleaved in `samplesPerPixel`
+// samples of `bitsPerSample` bits (16-bit ones in the machine's order, as libtiff takes
+// them; samples of under 8 bits packed, each row whole bytes), even when the file stores
+// the planes apart. With `tileSide`, the file is tiled
+// with square tiles of that side; otherwise it has strips of `rowsPerStrip` rows.
+struct TTiffSpec {
+  int width = 0;
+  int height = 0;
+  int photometric = 2;       // PHOTOMETRIC_*
+  int compression = 1;       // COMPRESSION_*
+  int samplesPerPixel = 3;
+  int bitsPerSample = 8;
+  int sampleFormat = 1;      // SAMPLEFORMAT_*
+  int extraSample = 2;       // EXTRASAMPLE_* of a sample beyond the colour ones
+  bool separatePlanes = false;
+  int rowsPerStrip = 1;
+  int tileSide = 0;
+  int predictor = 1;         // for LZW and Deflate
+  int jpegQuality = 95;
+  bool jpegYCbCr = false;    // JPEG: store YCbCr, handing libtiff RGB to convert
+  std::vector<uint16_t> colormap;  // palette: 3 x 2^bitsPerSample entries, R then G then B
+  TBytes samples;
+  int pages = 1;             // further pages repeat the first with inverted samples
+};
+TBytes EncodeTiff(const TTiffSpec& spec);
+
 // A small photo-like RGB picture (gradients, an edge and noise), deterministic per seed.
 TBytes PhotoLikeRgb(int width, int height, unsigned seed);
 
