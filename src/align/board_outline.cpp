@@ -44,23 +44,22 @@ std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, c
   const double scale = std::min(1.0, double(kWorkingSide) / std::max(rgb.cols, rgb.rows));
   cv::Mat small;
   cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
+  // Colours are compared as RGB: OpenCV's Lab conversion keeps tables for the life of
+  // the process, and board and table differ plainly enough in RGB.
   if (small.channels() == 4) cv::cvtColor(small, small, cv::COLOR_RGBA2RGB);
-  // Lab, so that the distance between colours is close to how different they look.
-  cv::Mat lab;
-  cv::cvtColor(small, lab, cv::COLOR_RGB2Lab);
 
   // The board's colour: the middle colour inside the hull of its holes.
   std::vector<cv::Point> holePoints;
   for (const TFoundHole& hole : holes) holePoints.emplace_back(cv::Point(hole.centre * scale));
   std::vector<cv::Point> holeHull;
   cv::convexHull(holePoints, holeHull);
-  cv::Mat hullMask = cv::Mat::zeros(lab.size(), CV_8U);
+  cv::Mat hullMask = cv::Mat::zeros(small.size(), CV_8U);
   cv::fillConvexPoly(hullMask, holeHull, 255);
   std::array<std::vector<uint8_t>, 3> channels;
-  for (int y = 0; y < lab.rows; ++y) {
-    for (int x = 0; x < lab.cols; ++x) {
+  for (int y = 0; y < small.rows; ++y) {
+    for (int x = 0; x < small.cols; ++x) {
       if (!hullMask.at<uint8_t>(y, x)) continue;
-      const cv::Vec3b v = lab.at<cv::Vec3b>(y, x);
+      const cv::Vec3b v = small.at<cv::Vec3b>(y, x);
       for (int c = 0; c < 3; ++c) channels[c].push_back(v[c]);
     }
   }
@@ -73,10 +72,10 @@ std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, c
   }
 
   // Distance from the board's colour, split where it best separates board from rest.
-  cv::Mat distance(lab.size(), CV_8U);
-  for (int y = 0; y < lab.rows; ++y) {
-    for (int x = 0; x < lab.cols; ++x) {
-      const cv::Vec3b v = lab.at<cv::Vec3b>(y, x);
+  cv::Mat distance(small.size(), CV_8U);
+  for (int y = 0; y < small.rows; ++y) {
+    for (int x = 0; x < small.cols; ++x) {
+      const cv::Vec3b v = small.at<cv::Vec3b>(y, x);
       const double d = cv::norm(cv::Vec3d(v[0], v[1], v[2]) - board);
       distance.at<uint8_t>(y, x) = cv::saturate_cast<uint8_t>(d * 2);
     }
