@@ -9,7 +9,7 @@
 #include <string>
 
 #include "align/align.h"
-#include "app/align_placement.h"
+#include "app/alignment/align_placement.h"
 #include "platform/pixmap_loader.h"
 #include "sample_board.h"
 

@@ -8,8 +8,8 @@
 #include <random>
 
 #include "app/app_state.h"
-#include "app/blend.h"
-#include "app/detail_view.h"
+#include "app/blend_view/blend.h"
+#include "app/blend_view/detail_view.h"
 #include "platform/draw.h"
 #include "platform/recording_backend.h"
 #include "quiet_stdout.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "app/sessions/session.h"
 #include "app/view_transform.h"
 #include "gui/state.h"
 #include "platform/image.h"

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "app/image_slots.h"
-#include "app/session_actions.h"
+#include "app/images/image_slots.h"
+#include "app/sessions/session_actions.h"
 #include "platform/file_io.h"
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {

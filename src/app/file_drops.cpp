@@ -4,8 +4,8 @@
 #include <cctype>
 
 #include "app/app_state.h"
-#include "app/image_slots.h"
-#include "app/session_actions.h"
+#include "app/images/image_slots.h"
+#include "app/sessions/session_actions.h"
 #include "platform/file_filter.h"
 #include "platform/file_io.h"
 #include "platform/input.h"

@@ -2,7 +2,7 @@
 // loads what the command line names, and runs the frame loop until the window is
 // closed. A start that fails (no OpenGL 3.3, say) says why and ends with status 1; a
 // RuntimeError that nothing else caught ends the run here.
-#include "app/align_command.h"
+#include "app/alignment/align_command.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/run_frame.h"

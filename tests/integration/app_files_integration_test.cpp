@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "app/app_state.h"
-#include "app/export_job.h"
-#include "app/session_actions.h"
+#include "app/export/export_job.h"
+#include "app/sessions/session_actions.h"
 #include "gui/gui.h"
 #include "platform/pixmap_loader.h"
 #include "platform/png_encoder.h"

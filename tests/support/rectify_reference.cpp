@@ -1,7 +1,7 @@
 #include "support/rectify_reference.h"
 
 #include "app/app_state.h"
-#include "app/corners.h"
+#include "app/images/corners.h"
 
 void RectifyReference(const TPixmap& grab, const std::array<float, 8>& c, TPixmap& out) {
   const int w = grab.width;

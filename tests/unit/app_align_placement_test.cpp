@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "app/align_placement.h"
+#include "app/alignment/align_placement.h"
 #include "app/app_state.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
-#include "app/detail_view.h"
+#include "app/blend_view/detail_view.h"
 #include "sample_board.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "app/app_state.h"
-#include "app/difference_view.h"
+#include "app/blend_view/difference_view.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "app/app_state.h"
-#include "app/blend.h"
+#include "app/blend_view/blend.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/rectify_reference.h"

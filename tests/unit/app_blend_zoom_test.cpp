@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "app/detail_view.h"
+#include "app/blend_view/detail_view.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"

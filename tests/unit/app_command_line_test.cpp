@@ -7,8 +7,8 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
-#include "app/image_slots.h"
-#include "app/session_actions.h"
+#include "app/images/image_slots.h"
+#include "app/sessions/session_actions.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/test_pictures.h"

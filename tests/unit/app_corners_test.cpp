@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "app/corners.h"
+#include "app/images/corners.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/gui_fixture.h"

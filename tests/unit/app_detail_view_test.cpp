@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "app/detail_view.h"
+#include "app/blend_view/detail_view.h"
 #include "support/test_pictures.h"
 
 namespace {

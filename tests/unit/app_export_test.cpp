@@ -2,7 +2,7 @@
 // OpenGL in the integration tests.
 #include <gtest/gtest.h>
 
-#include "app/export.h"
+#include "app/export/export.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "app/blend.h"
-#include "app/corners.h"
-#include "app/handle_loupe.h"
+#include "app/blend_view/blend.h"
+#include "app/images/corners.h"
+#include "app/images/handle_loupe.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"

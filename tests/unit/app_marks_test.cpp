@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "app/marks.h"
+#include "app/blend_view/marks.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 

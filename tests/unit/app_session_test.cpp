@@ -10,9 +10,9 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
-#include "app/image_slots.h"
-#include "app/session.h"
-#include "app/session_actions.h"
+#include "app/images/image_slots.h"
+#include "app/sessions/session.h"
+#include "app/sessions/session_actions.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
 #include "platform/input.h"

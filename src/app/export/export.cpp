@@ -1,11 +1,11 @@
-#include "app/export.h"
+#include "app/export/export.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
-#include "app/detail_view.h"
-#include "app/difference_view.h"
+#include "app/blend_view/detail_view.h"
+#include "app/blend_view/difference_view.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
 #include "platform/png_encoder.h"

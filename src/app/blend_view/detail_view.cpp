@@ -1,4 +1,4 @@
-#include "app/detail_view.h"
+#include "app/blend_view/detail_view.h"
 
 #include <immintrin.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "app/export.h"
+#include "app/export/export.h"
 
 struct TExportJob {
   TExportRequest request;

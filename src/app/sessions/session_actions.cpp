@@ -1,4 +1,4 @@
-#include "app/session_actions.h"
+#include "app/sessions/session_actions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "app/app_state.h"
-#include "app/corners.h"
-#include "app/detail_view.h"
+#include "app/images/corners.h"
+#include "app/blend_view/detail_view.h"
 #include "app/error_dialog.h"
-#include "app/export_job.h"
-#include "app/image_slots.h"
+#include "app/export/export_job.h"
+#include "app/images/image_slots.h"
 #include "app/input_focus.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"

@@ -1,9 +1,9 @@
-#include "app/handle_loupe.h"
+#include "app/images/handle_loupe.h"
 
 #include <string>
 
 #include "app/app_state.h"
-#include "app/detail_view.h"
+#include "app/blend_view/detail_view.h"
 #include "platform/draw.h"
 
 namespace {

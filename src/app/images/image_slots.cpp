@@ -1,15 +1,15 @@
-#include "app/image_slots.h"
+#include "app/images/image_slots.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <string>
 
 #include "app/app_state.h"
-#include "app/corners.h"
+#include "app/images/corners.h"
 #include "app/error_dialog.h"
-#include "app/handle_loupe.h"
+#include "app/images/handle_loupe.h"
 #include "app/input_focus.h"
-#include "app/session_actions.h"
+#include "app/sessions/session_actions.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
 #include "platform/file_dialog.h"

@@ -1,4 +1,4 @@
-#include "app/align_action.h"
+#include "app/alignment/align_action.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "app/corners.h"
-#include "app/detail_view.h"
+#include "app/images/corners.h"
+#include "app/blend_view/detail_view.h"
 #include "app/input_focus.h"
 #include "platform/draw.h"
 #include "platform/input.h"

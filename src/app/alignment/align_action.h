@@ -6,7 +6,7 @@
 #include <string>
 
 #include "align/align.h"
-#include "app/align_placement.h"
+#include "app/alignment/align_placement.h"
 
 // Starts lining up the two loaded pictures; does nothing while a run is going or a slot
 // is empty. Refines from the handles when the user has moved them.

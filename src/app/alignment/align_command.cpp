@@ -1,10 +1,10 @@
-#include "app/align_command.h"
+#include "app/alignment/align_command.h"
 
-#include "app/align_action.h"
+#include "app/alignment/align_action.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
-#include "app/image_slots.h"
-#include "app/session_actions.h"
+#include "app/images/image_slots.h"
+#include "app/sessions/session_actions.h"
 #include "platform/streams.h"
 
 int RunAlignCommand(const std::string& pictureA, const std::string& pictureB, const std::string& sessionPath) {

@@ -1,10 +1,10 @@
-#include "app/export_job.h"
+#include "app/export/export_job.h"
 
 #include <cctype>
 #include <filesystem>
 
 #include "app/app_state.h"
-#include "app/detail_view.h"
+#include "app/blend_view/detail_view.h"
 #include "gui/gui.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"

@@ -1,4 +1,4 @@
-#include "app/session.h"
+#include "app/sessions/session.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/marks.h"
+#include "app/blend_view/marks.h"
 
 #include "app/app_state.h"
 #include "app/input_focus.h"

@@ -1,4 +1,4 @@
-#include "app/difference_view.h"
+#include "app/blend_view/difference_view.h"
 
 #include <cstdint>
 #include <cstdlib>

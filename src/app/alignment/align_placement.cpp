@@ -1,4 +1,4 @@
-#include "app/align_placement.h"
+#include "app/alignment/align_placement.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/blend.h"
+#include "app/blend_view/blend.h"
 
 #include <immintrin.h>
 
@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/detail_view.h"
-#include "app/difference_view.h"
-#include "app/marks.h"
+#include "app/blend_view/detail_view.h"
+#include "app/blend_view/difference_view.h"
+#include "app/blend_view/marks.h"
 #include "platform/draw.h"
 #include "platform/parallel.h"
 #include "platform/streams.h"

@@ -1,4 +1,4 @@
-#include "app/corners.h"
+#include "app/images/corners.h"
 
 #include <cmath>
 #include <string>

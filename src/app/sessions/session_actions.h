@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session.h"
+#include "app/sessions/session.h"
 
 // The program's state as a session to be written at `sessionPath` (picture paths are
 // also given relative to its folder).
