@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """What the program costs at rest: the CPU time of the real program (all its threads)
 over 10 seconds while nobody touches it, on every tab, with two 12-megapixel pictures
-loaded through the real file dialog.
+loaded through the real file dialog; then how long the process lives on after its
+window is closed with both pictures loaded and the Blend view zoomed in.
 
 Usage: idle_cpu.py PATH/TO/tessarine PATH/TO/tessarine-sample-board [--seconds N]
 
 Runs in $DISPLAY (scripts/bench provides a virtual X server) and drives the program
 with the end-to-end test's helpers. Prints one line per state, as a percentage of one
-core.
+core, and the time from the close request to the process's end.
 """
 
 import argparse
@@ -75,7 +76,12 @@ def main():
             for _ in range(8):
                 e2e.xdotool("click", "4")
             measure(app, "Blend, zoomed in", args.seconds)
-            e2e.close_with_status_zero(app)
+            closed = time.monotonic()
+            app.close()
+            if app.proc.wait(timeout=15) != 0:
+                raise e2e.E2EFailure(f"exit status {app.proc.returncode} after the close request")
+            print(f"closing   process ended {1000 * (time.monotonic() - closed):.0f} ms after the close request",
+                  flush=True)
     except e2e.E2EFailure as failure:
         print(f"idle CPU: FAILED: {failure}", file=sys.stderr)
         return 1
