@@ -26,6 +26,9 @@ constexpr double kSameWayPixels = 8.0;
 constexpr double kImprovementPixels = 0.01;
 // The frame of the shared holes grown by this factor stands in for a hidden outline.
 constexpr double kFrameGrowth = 1.1;
+// Holes count as the board's when they lie inside its outline or this share of its size
+// beyond (the outline is found on a reduced copy).
+constexpr double kOutlineMarginShare = 0.01;
 
 struct TFace {
   cv::Mat rgb;  // a header on the caller's pixels, 3 channels (RGB) or 4 (RGBA)
@@ -38,6 +41,20 @@ cv::Mat Header(const TAlignPicture& picture) {
                  const_cast<uint8_t*>(picture.pixels), size_t(picture.pitch));
 }
 
+double Size(const std::array<cv::Point2d, 4>& quad) {
+  return std::max(cv::norm(quad[0] - quad[2]), cv::norm(quad[1] - quad[3]));
+}
+
+// Drops what looks like a hole but lies off the board: a nut or perforated board on the
+// table would otherwise be matched with the other face's holes.
+void KeepHolesOnBoard(std::vector<TFoundHole>& holes, const std::array<cv::Point2d, 4>& outline) {
+  const std::vector<cv::Point2f> quad(outline.begin(), outline.end());
+  const double margin = kOutlineMarginShare * Size(outline);
+  std::erase_if(holes, [&](const TFoundHole& hole) {
+    return cv::pointPolygonTest(quad, cv::Point2f(hole.centre), true) < -margin;
+  });
+}
+
 TFace Survey(const TAlignPicture& picture) {
   TFace face;
   face.rgb = Header(picture);
@@ -45,6 +62,7 @@ TFace Survey(const TAlignPicture& picture) {
   cv::cvtColor(face.rgb, grey, picture.channels == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
   face.holes = FindHoles(grey);
   face.outline = FindBoardOutline(face.rgb, face.holes);
+  if (face.outline) KeepHolesOnBoard(face.holes, *face.outline);
   return face;
 }
 
@@ -61,10 +79,6 @@ std::array<cv::Point2d, 4> HoleFrame(const std::vector<TFoundHole>& holes) {
   cv::Point2f corners[4];
   cv::minAreaRect(points).points(corners);
   return {cv::Point2d(corners[0]), cv::Point2d(corners[1]), cv::Point2d(corners[2]), cv::Point2d(corners[3])};
-}
-
-double Size(const std::array<cv::Point2d, 4>& quad) {
-  return std::max(cv::norm(quad[0] - quad[2]), cv::norm(quad[1] - quad[3]));
 }
 
 // Every way of laying B's four corners on A's: each of B's corners first, either way

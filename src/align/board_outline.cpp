@@ -15,6 +15,16 @@ constexpr int kWorkingSide = 800;
 constexpr double kClosingShare = 0.02;
 // Sides are fitted to the outline's points away from the corners.
 constexpr double kCornerShare = 0.15;
+// The board's colour is sampled this many hole radii from a hole's centre: beyond the
+// copper ring of a via or a mounting hole.
+constexpr double kBeyondRing = 3;
+// Colours around holes this close (RGB distance) belong to one surface.
+constexpr double kSameColour = 40;
+// Outlines are looked for around this many of the largest groups of holes.
+constexpr size_t kGroupsTried = 3;
+// A side's points lie within this many pixels (of the reduced copy) of its line.
+constexpr double kSideTolerance = 1.5;
+constexpr size_t kSideSamples = 16;
 
 // The line through a side, as a point and a unit direction.
 struct TLine {
@@ -37,39 +47,75 @@ double DistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b, double& al
   return cv::norm(p - (a + along * ab));
 }
 
-}  // namespace
 
-std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
-  if (holes.size() < 3 || rgb.empty()) return std::nullopt;
-  const double scale = std::min(1.0, double(kWorkingSide) / std::max(rgb.cols, rgb.rows));
-  cv::Mat small;
-  cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
-  // Colours are compared as RGB: OpenCV's Lab conversion keeps tables for the life of
-  // the process, and board and table differ plainly enough in RGB.
-  if (small.channels() == 4) cv::cvtColor(small, small, cv::COLOR_RGBA2RGB);
-
-  // The board's colour: the middle colour inside the hull of its holes.
-  std::vector<cv::Point> holePoints;
-  for (const TFoundHole& hole : holes) holePoints.emplace_back(cv::Point(hole.centre * scale));
-  std::vector<cv::Point> holeHull;
-  cv::convexHull(holePoints, holeHull);
-  cv::Mat hullMask = cv::Mat::zeros(small.size(), CV_8U);
-  cv::fillConvexPoly(hullMask, holeHull, 255);
+// The colour just beyond a hole's ring: for the board's own holes, the board's colour.
+cv::Vec3d ColourAround(const cv::Mat& small, cv::Point2d centre, double reach) {
   std::array<std::vector<uint8_t>, 3> channels;
-  for (int y = 0; y < small.rows; ++y) {
-    for (int x = 0; x < small.cols; ++x) {
-      if (!hullMask.at<uint8_t>(y, x)) continue;
-      const cv::Vec3b v = small.at<cv::Vec3b>(y, x);
-      for (int c = 0; c < 3; ++c) channels[c].push_back(v[c]);
-    }
+  for (int k = 0; k < 8; ++k) {
+    const double angle = k * CV_PI / 4;
+    const cv::Point p(centre + reach * cv::Point2d(std::cos(angle), std::sin(angle)));
+    if (p.x < 0 || p.y < 0 || p.x >= small.cols || p.y >= small.rows) continue;
+    const cv::Vec3b v = small.at<cv::Vec3b>(p);
+    for (int c = 0; c < 3; ++c) channels[c].push_back(v[c]);
   }
-  if (channels[0].size() < 16) return std::nullopt;
-  cv::Vec3d board;
+  cv::Vec3d colour(-1000, -1000, -1000);  // far from any colour: a hole at the photo's edge
+  if (channels[0].empty()) return colour;
   for (int c = 0; c < 3; ++c) {
     auto middle = channels[c].begin() + channels[c].size() / 2;
     std::nth_element(channels[c].begin(), middle, channels[c].end());
-    board[c] = *middle;
+    colour[c] = *middle;
   }
+  return colour;
+}
+
+// Holes grouped by the colour around them, largest group first: the board's holes in
+// one group, those of a nut or a strip of perforated board lying beside it in others.
+std::vector<std::vector<cv::Point>> GroupByColourAround(const cv::Mat& small, const std::vector<TFoundHole>& holes,
+                                                        double scale, std::vector<cv::Vec3d>& groupColours) {
+  std::vector<cv::Vec3d> colours;
+  for (const TFoundHole& hole : holes) {
+    colours.push_back(ColourAround(small, hole.centre * scale, std::max(kBeyondRing * hole.majorRadius * scale, 3.0)));
+  }
+  std::vector<std::vector<cv::Point>> groups;
+  std::vector<bool> taken(holes.size(), false);
+  for (size_t seed = 0; seed < holes.size(); ++seed) {
+    if (taken[seed]) continue;
+    std::vector<cv::Point> group;
+    std::array<std::vector<double>, 3> channels;
+    for (size_t i = seed; i < holes.size(); ++i) {
+      if (taken[i] || cv::norm(colours[i] - colours[seed]) > kSameColour) continue;
+      taken[i] = true;
+      group.emplace_back(holes[i].centre * scale);
+      for (int c = 0; c < 3; ++c) channels[c].push_back(colours[i][c]);
+    }
+    cv::Vec3d colour;
+    for (int c = 0; c < 3; ++c) {
+      auto middle = channels[c].begin() + channels[c].size() / 2;
+      std::nth_element(channels[c].begin(), middle, channels[c].end());
+      colour[c] = *middle;
+    }
+    groups.push_back(std::move(group));
+    groupColours.push_back(colour);
+  }
+  std::vector<size_t> order(groups.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return groups[x].size() > groups[y].size(); });
+  std::vector<std::vector<cv::Point>> sorted;
+  std::vector<cv::Vec3d> sortedColours;
+  for (size_t i : order) {
+    sorted.push_back(std::move(groups[i]));
+    sortedColours.push_back(groupColours[i]);
+  }
+  groupColours = std::move(sortedColours);
+  return sorted;
+}
+
+// The outline, in the small copy's pixels, of the region of `board`'s colour that holds
+// most of `holePoints`; none when that region is cut by the photo's edge.
+std::optional<std::vector<cv::Point>> RegionOfColour(const cv::Mat& small, const cv::Vec3d& board,
+                                                     const std::vector<cv::Point>& holePoints, int closing) {
+  std::vector<cv::Point> holeHull;
+  cv::convexHull(holePoints, holeHull);
 
   // Distance from the board's colour, split where it best separates board from rest.
   cv::Mat distance(small.size(), CV_8U);
@@ -91,35 +137,100 @@ std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, c
   const double split = cv::threshold(distance(balanced), unused, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
   cv::Mat boardMask;
   cv::threshold(distance, boardMask, split, 255, cv::THRESH_BINARY_INV);
-  const int closing = std::max(3, int(kClosingShare * std::max(small.cols, small.rows)) | 1);
   const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(closing, closing));
   cv::morphologyEx(boardMask, boardMask, cv::MORPH_CLOSE, kernel);
   cv::morphologyEx(boardMask, boardMask, cv::MORPH_OPEN, kernel);
 
-  // The region that holds the holes' middle.
+  // The region that holds the most holes.
   std::vector<std::vector<cv::Point>> contours;
   cv::findContours(boardMask, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
-  cv::Moments hullMoments = cv::moments(holeHull);
-  if (hullMoments.m00 <= 0) return std::nullopt;
-  const cv::Point2f middle(float(hullMoments.m10 / hullMoments.m00), float(hullMoments.m01 / hullMoments.m00));
   const std::vector<cv::Point>* outline = nullptr;
+  int mostHoles = 0;
   for (const auto& contour : contours) {
-    if (cv::pointPolygonTest(contour, middle, false) >= 0) outline = &contour;
+    // A ring near the edge may bite a notch into the region, which its hull fills again.
+    std::vector<cv::Point> hull;
+    cv::convexHull(contour, hull);
+    int holesOn = 0;
+    for (const cv::Point& p : holePoints) holesOn += cv::pointPolygonTest(hull, cv::Point2f(p), true) >= -closing;
+    if (holesOn > mostHoles) {
+      mostHoles = holesOn;
+      outline = &contour;
+    }
   }
-  if (!outline) return std::nullopt;
+  if (!outline || mostHoles * 2 < int(holePoints.size())) return std::nullopt;
   // A board cut by the photo's edge has no outline to trust.
   const cv::Rect bounds = cv::boundingRect(*outline);
   if (bounds.x <= 1 || bounds.y <= 1 || bounds.x + bounds.width >= small.cols - 1 ||
       bounds.y + bounds.height >= small.rows - 1) {
     return std::nullopt;
   }
-  // Most holes must lie on it (a ring near the edge may bite a notch into the region,
-  // which the hull mostly fills again).
+  return *outline;
+}
+
+bool Overlap(const std::vector<cv::Point>& one, const std::vector<cv::Point>& other) {
+  const auto middle = [](const std::vector<cv::Point>& contour) {
+    const cv::Moments m = cv::moments(contour);
+    return m.m00 > 0 ? cv::Point2f(float(m.m10 / m.m00), float(m.m01 / m.m00)) : cv::Point2f(contour.front());
+  };
+  return cv::pointPolygonTest(one, middle(other), false) >= 0 || cv::pointPolygonTest(other, middle(one), false) >= 0;
+}
+
+// The line through a side's points, robust to a notch cut into the side: the line most
+// points lie close to, then fitted to those points alone.
+std::optional<TLine> FitSide(const std::vector<cv::Point2f>& along) {
+  if (along.size() < 2) return std::nullopt;
+  const size_t n = along.size();
+  std::vector<cv::Point2f> best;
+  // Every pair of points spread evenly over the side: the same result on every run, and
+  // the two straight stretches either side of a notch are always paired.
+  for (size_t i = 0; i < kSideSamples; ++i) {
+    for (size_t j = i + 1; j < kSideSamples; ++j) {
+      const cv::Point2f a = along[i * n / kSideSamples], b = along[j * n / kSideSamples];
+      const cv::Point2f d = b - a;
+      const double length = cv::norm(d);
+      if (length < 1) continue;
+      std::vector<cv::Point2f> close;
+      for (const cv::Point2f& p : along) {
+        if (std::abs(d.x * (p.y - a.y) - d.y * (p.x - a.x)) / length <= kSideTolerance) close.push_back(p);
+      }
+      if (close.size() > best.size()) best = std::move(close);
+    }
+  }
+  if (best.size() < 2) return std::nullopt;
+  cv::Vec4f line;
+  cv::fitLine(best, line, cv::DIST_L2, 0, 0.01, 0.01);
+  return TLine{{line[2], line[3]}, {line[0], line[1]}};
+}
+
+}  // namespace
+
+std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
+  if (holes.size() < 3 || rgb.empty()) return std::nullopt;
+  const double scale = std::min(1.0, double(kWorkingSide) / std::max(rgb.cols, rgb.rows));
+  cv::Mat small;
+  cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
+  // Colours are compared as RGB: OpenCV's Lab conversion keeps tables for the life of
+  // the process, and board and table differ plainly enough in RGB.
+  if (small.channels() == 4) cv::cvtColor(small, small, cv::COLOR_RGBA2RGB);
+  const int closing = std::max(3, int(kClosingShare * std::max(small.cols, small.rows)) | 1);
+
+  // The board is the region of the colour around a group of holes that holds most of
+  // that group; of two such regions apart, the larger (a board, not the nut or the strip
+  // of perforated board beside it); of two that overlap, the one of the larger group (the
+  // board's mask, not the copper pour under it, whose region spills into the shadow).
+  std::vector<cv::Vec3d> colours;
+  const std::vector<std::vector<cv::Point>> groups = GroupByColourAround(small, holes, scale, colours);
+  std::optional<std::vector<cv::Point>> outline;
+  for (size_t g = 0; g < groups.size() && g < kGroupsTried && groups[g].size() >= 3; ++g) {
+    std::optional<std::vector<cv::Point>> region = RegionOfColour(small, colours[g], groups[g], closing);
+    if (!region) continue;
+    if (!outline || (!Overlap(*outline, *region) && cv::contourArea(*region) > cv::contourArea(*outline))) {
+      outline = std::move(region);
+    }
+  }
+  if (!outline) return std::nullopt;
   std::vector<cv::Point> hull;
   cv::convexHull(*outline, hull);
-  int holesOn = 0;
-  for (const cv::Point& p : holePoints) holesOn += cv::pointPolygonTest(hull, cv::Point2f(p), true) >= -closing;
-  if (holesOn * 10 < int(holePoints.size()) * 8) return std::nullopt;
 
   const double perimeter = cv::arcLength(hull, true);
   std::vector<cv::Point> quad;
@@ -139,10 +250,9 @@ std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, c
       double t = 0;
       if (DistanceToSegment(p, a, b, t) <= near && t > kCornerShare && t < 1 - kCornerShare) along.emplace_back(p);
     }
-    if (along.size() < 2) return std::nullopt;
-    cv::Vec4f line;
-    cv::fitLine(along, line, cv::DIST_HUBER, 0, 0.01, 0.01);
-    sides[i] = {{line[2], line[3]}, {line[0], line[1]}};
+    const std::optional<TLine> side = FitSide(along);
+    if (!side) return std::nullopt;
+    sides[i] = *side;
   }
   std::array<cv::Point2d, 4> corners;
   for (int i = 0; i < 4; ++i) {

@@ -10,11 +10,14 @@ both photos show, and compared with where the hole truly lies in A. The mapping 
 recomputed here from the handles, independently of the program.
 
 A case either aligns within the accuracy below or, where it may, says why it cannot;
-a case that must fail must fail with its reason.
+a case that must fail must fail with its reason. Photos taken through a distorting lens
+cannot be lined up by any mapping of the plane: there the reported residual must be the
+real one, as the truth measures it.
 """
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -23,7 +26,11 @@ CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
 MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
 SIZE = "2000x1500"
 
-# name, generator options, what is expected: "align", "align or say why", or the reason.
+# How close the reported worst residual must come to the truth's where a lens distorts.
+REPORT_SHARE = 0.5
+
+# name, generator options, what is expected: "align", "align or say why", "report the
+# residual", or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
     ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
@@ -38,12 +45,31 @@ CASES = [
     ("board partly out of B's frame", ["--fill", "0.9", "--shift", "0.25"], "align or say why"),
     ("only four symmetric holes", ["--mounting-only", "--tilt", "0"],
      "two ways of lining them up fit equally well"),
+    ("rounded corners", ["--outline", "rounded", "--turn", "40"], "align"),
+    ("a notch in the outline", ["--outline", "notched", "--tilt", "15"], "align"),
+    ("nuts and perforated board on the table", ["--clutter", "--turn", "-60"], "align"),
+    ("scanned at 600 dpi", ["--scan", "600"], "align"),
+    ("barrel distortion", ["--lens", "0.04"], "report the residual"),
 ]
 
 
 def homography_apply(h, x, y):
     w = h[6] * x + h[7] * y + h[8]
     return (h[0] * x + h[1] * y + h[2]) / w, (h[3] * x + h[4] * y + h[5]) / w
+
+
+def board_to_photo(photo, x, y):
+    """Where board point (x, y) lands in the photo, through the camera and its lens."""
+    px, py = homography_apply(photo["homography"], x, y)
+    lens = photo.get("lens")
+    if not lens:
+        return px, py
+    # The photo point d with c + (d - c) f = p, f = 1 + k |d - c|^2 / R^2, by iteration.
+    (cx, cy), k, radius = lens["centre"], lens["k"], lens["radius"]
+    dx, dy, factor = px - cx, py - cy, 1.0
+    for _ in range(50):
+        factor = 1 + k * (dx * dx + dy * dy) / (factor * factor * radius * radius)
+    return cx + dx / factor, cy + dy / factor
 
 
 def solve(matrix, vector):
@@ -115,8 +141,8 @@ def errors(session, truth):
     mapping = session_mapping(session, truth)
     found = []
     for x, y, _ in truth["board"]["drillsMm"]:
-        ax, ay = homography_apply(truth["top"]["homography"], x, y)
-        bx, by = homography_apply(truth["bottom"]["homography"], x, y)
+        ax, ay = board_to_photo(truth["top"], x, y)
+        bx, by = board_to_photo(truth["bottom"], x, y)
         inside = all(0 <= px < truth[f]["width"] and 0 <= py < truth[f]["height"]
                      for f, (px, py) in (("top", (ax, ay)), ("bottom", (bx, by))))
         if inside:
@@ -128,9 +154,11 @@ def errors(session, truth):
 
 def run_case(tessarine, sample_board, folder, name, options, expected):
     subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
+    with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
+        truth = json.load(f)
     session_path = os.path.join(folder, "board.tessarine")
-    run = subprocess.run([tessarine, "--align", os.path.join(folder, "board-top.jpg"),
-                          os.path.join(folder, "board-bottom.jpg"), "--save", session_path],
+    run = subprocess.run([tessarine, "--align", os.path.join(folder, truth["top"]["file"]),
+                          os.path.join(folder, truth["bottom"]["file"]), "--save", session_path],
                          capture_output=True, text=True)
     line = (run.stdout + run.stderr).strip()
     if run.returncode != 0:
@@ -139,16 +167,24 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
         if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why"):
+    if expected not in ("align", "align or say why", "report the residual"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
-    if not line.startswith("Aligned on "):
+    match = re.fullmatch(r"Aligned on (\d+) shared holes: ([0-9.]+) px median, ([0-9.]+) px worst", line)
+    if not match:
         raise AssertionError(f"{name}: unexpected result line '{line}'")
     with open(session_path, encoding="utf-8") as f:
         session = json.load(f)
-    with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
-        truth = json.load(f)
     if session["view"]["perspective"] is not True or session["view"]["zoomStep"] != 0:
         raise AssertionError(f"{name}: the session must have Perspective on at 100%")
+    found = errors(session, truth)
+    median, worst = found[len(found) // 2], found[-1]
+    verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
+    if expected == "report the residual":
+        # The lens must really spoil the fit, and the program must say by how much.
+        reported = float(match.group(3))
+        if worst <= WORST_LIMIT or not REPORT_SHARE * worst <= reported <= worst / REPORT_SHARE:
+            raise AssertionError(verdict)
+        return "ok   " + verdict
     # A's handles sit on the board's corners wherever its whole outline is in the photo.
     margin = 0.03 * truth["top"]["width"]
     if all(margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
@@ -161,9 +197,6 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
             nearest = min(((wx - hx) ** 2 + (wy - hy) ** 2) ** 0.5 for hx, hy in handles)
             if nearest > 2:
                 raise AssertionError(f"{name}: no handle of A on the board's corner ({wx:.1f}, {wy:.1f})")
-    found = errors(session, truth)
-    median, worst = found[len(found) // 2], found[-1]
-    verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
     if median > MEDIAN_LIMIT or worst > WORST_LIMIT:
         raise AssertionError(verdict)
     return "ok   " + verdict

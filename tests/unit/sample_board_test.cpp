@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "board_layout.h"
+#include "photo_render.h"
 #include "platform/pixmap_loader.h"
 #include "sample_board.h"
 
@@ -141,12 +142,106 @@ TEST(SamplePair, OnlyATiltedCameraGivesPerspective) {
   }
 }
 
+// The harder pairs keep their truth: a shaped outline shows the table where the board is
+// cut away and keeps no hole that the cut would break into; a lens moves the corners
+// exactly as its own inverse says; a scan is flat, at its resolution, and mirrored
+// from below.
+TEST(SamplePair, HarderPairsKeepTheirTruth) {
+  TSampleOptions notched = SmallOptions(6);
+  notched.shape = TBoardShape::Notched;
+  const TSamplePair cut = MakeSamplePair(notched);
+  TBoardLayout shaped = MakeBoardLayout(6);
+  shaped.edge.notch = {38, 0, 62, 5};
+  for (const TSampleDrill& drill : cut.drills) EXPECT_TRUE(OnBoard(shaped, drill.x, drill.y)) << drill.x << ", " << drill.y;
+  EXPECT_LT(cut.drills.size(), MakeBoardLayout(6).drills.size());
+  for (const auto& [pair, tableShows] : {std::make_pair(&cut, true), std::make_pair(&SmallPair(6), false)}) {
+    // The table is brown (red above green), the board green.
+    const uint8_t* notchMiddle = PixelAt(pair->top, Project(pair->top.boardToPhoto, 50, 2));
+    EXPECT_EQ(notchMiddle[0] > notchMiddle[1], tableShows);
+  }
+  EXPECT_FALSE(OnBoard(MakeBoardLayout(6), -0.1, 10));
+  TBoardLayout rounded = MakeBoardLayout(6);
+  rounded.edge.cornerRadiusMm = 4;
+  EXPECT_FALSE(OnBoard(rounded, 0.5, 0.5));
+  EXPECT_TRUE(OnBoard(rounded, 4, 0.5));
+
+  TSampleOptions distorted = SmallOptions(6);
+  distorted.lensK = 0.05;
+  const TSamplePair lens = MakeSamplePair(distorted);
+  const TLens model = MakeLens(0.05, lens.top.width, lens.top.height);
+  for (int i = 0; i < 4; ++i) {
+    const TPoint pinhole{Project(lens.top.boardToPhoto, i == 1 || i == 2 ? lens.boardWidthMm : 0, i >= 2 ? lens.boardHeightMm : 0)[0],
+                         Project(lens.top.boardToPhoto, i == 1 || i == 2 ? lens.boardWidthMm : 0, i >= 2 ? lens.boardHeightMm : 0)[1]};
+    const TPoint back = model.Undistort({lens.top.corners[i][0], lens.top.corners[i][1]});
+    EXPECT_NEAR(back.x, pinhole.x, 1e-6);
+    EXPECT_NEAR(back.y, pinhole.y, 1e-6);
+    // Barrel distortion pulls the corners towards the middle.
+    EXPECT_LT(std::hypot(lens.top.corners[i][0] - model.centre.x, lens.top.corners[i][1] - model.centre.y),
+              std::hypot(pinhole.x - model.centre.x, pinhole.y - model.centre.y) - 1);
+  }
+
+  TSampleOptions scanned = SmallOptions(6);
+  scanned.scanDotsPerInch = 254;  // 10 pixels per mm
+  const TSamplePair scan = MakeSamplePair(scanned);
+  EXPECT_EQ(scan.top.width, scan.bottom.width);
+  EXPECT_EQ(scan.top.width, 1160);  // the board's 100 mm and 8 mm either side
+  for (const TFaceCase& face : kFaces) {
+    const auto& h = face.photo(scan).boardToPhoto;
+    EXPECT_EQ(h[6], 0);
+    EXPECT_EQ(h[7], 0);
+    const double determinant = h[0] * h[4] - h[1] * h[3];
+    EXPECT_NEAR(std::abs(determinant), 100, 1e-9) << face.name;
+    EXPECT_EQ(determinant < 0, face.mirrored) << face.name;
+  }
+}
+
 TEST(SamplePair, RejectsOptionsItCannotPhotograph) {
   const TSampleOptions bad[] = {
       {1, 10, 8, 600, 10}, {1, 10, 800, 0, 10}, {1, 60, 800, 600, 10}, {1, -75, 800, 600, 10}, {1, 10, 800, 600, 0},
   };
   for (const TSampleOptions& options : bad) {
     EXPECT_THROW(MakeSamplePair(options), std::invalid_argument);
+  }
+  for (const double k : {-0.3, 0.21}) {
+    TSampleOptions options = SmallOptions(1);
+    options.lensK = k;
+    EXPECT_THROW(MakeSamplePair(options), std::invalid_argument) << k;
+  }
+  for (const int dotsPerInch : {99, 2401}) {
+    TSampleOptions options = SmallOptions(1);
+    options.scanDotsPerInch = dotsPerInch;
+    EXPECT_THROW(MakeSamplePair(options), std::invalid_argument) << dotsPerInch;
+  }
+}
+
+// A scan is written as TIFF, losslessly, with its resolution in the truth.
+TEST(WriteSamplePair, WritesAScanAsTiff) {
+  TSampleOptions options = SmallOptions(7);
+  options.scanDotsPerInch = 127;
+  const TSamplePair pair = MakeSamplePair(options);
+  const std::string folder = testing::TempDir() + "sample_board_scan";
+  std::filesystem::remove_all(folder);
+  std::string error;
+  ASSERT_TRUE(WriteSamplePair(pair, options, folder, error)) << error;
+  std::ifstream truthFile(folder + "/board.json");
+  const nlohmann::json truth = nlohmann::json::parse(truthFile);
+  EXPECT_EQ(truth["scanDotsPerInch"], 127);
+  for (const auto& [key, photo] : {std::make_pair("top", &pair.top), std::make_pair("bottom", &pair.bottom)}) {
+    SCOPED_TRACE(key);
+    const std::string file = truth[key]["file"];
+    EXPECT_EQ(file, std::string("board-") + key + ".tif");
+    const auto loaded = LoadPixmap(folder + "/" + file);
+    ASSERT_TRUE(loaded);
+    ASSERT_EQ(loaded->width, photo->width);
+    ASSERT_EQ(loaded->height, photo->height);
+    int differing = 0;
+    for (int y = 0; y < photo->height; ++y) {
+      for (int x = 0; x < photo->width; ++x) {
+        const uint8_t* rgb = photo->rgb.data() + (static_cast<size_t>(y) * photo->width + x) * 3;
+        differing += (loaded->ReadPixel(x, y) & 0xFFFFFFu) != (uint32_t{rgb[0]} << 16 | rgb[1] << 8 | rgb[2]);
+      }
+    }
+    EXPECT_EQ(differing, 0);
   }
 }
 

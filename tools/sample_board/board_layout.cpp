@@ -370,3 +370,14 @@ class TLayoutBuilder {
 }  // namespace
 
 TBoardLayout MakeBoardLayout(uint32_t seed) { return TLayoutBuilder(seed).Build(); }
+
+bool OnBoard(const TBoardLayout& layout, double x, double y) {
+  if (!(x >= 0 && y >= 0 && x < layout.widthMm && y < layout.heightMm)) return false;
+  const TRect& notch = layout.edge.notch;
+  if (x >= notch.left && x < notch.right && y >= notch.top && y < notch.bottom) return false;
+  // In a corner's square, the point must lie within the radius of the rounding's centre.
+  const double r = layout.edge.cornerRadiusMm;
+  const double dx = std::max({r - x, x - (layout.widthMm - r), 0.0});
+  const double dy = std::max({r - y, y - (layout.heightMm - r), 0.0});
+  return dx * dx + dy * dy <= r * r;
+}

@@ -64,9 +64,17 @@ constexpr double kMountingInsetMm = 4;
 constexpr double kMountingHoleMm = 3.2;
 constexpr double kMountingRingMm = 6;
 
+// Where the board's edge is not a plain rectangle: its corners rounded to a radius,
+// and a notch cut into its top edge (none when the notch is empty).
+struct TBoardEdge {
+  double cornerRadiusMm = 0;
+  TRect notch;
+};
+
 struct TBoardLayout {
   double widthMm = kBoardWidthMm;
   double heightMm = kBoardHeightMm;
+  TBoardEdge edge;
   std::array<TFaceLayout, 2> faces;
   // Vias, through-hole pins and the mounting holes.
   std::vector<TDrill> drills;
@@ -76,3 +84,6 @@ struct TBoardLayout {
 };
 
 TBoardLayout MakeBoardLayout(uint32_t seed);
+
+// Whether board millimetre (x, y) lies on the board, inside its edge.
+bool OnBoard(const TBoardLayout& layout, double x, double y);

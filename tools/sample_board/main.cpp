@@ -24,7 +24,13 @@ constexpr const char* kUsage =
     "  --hide F            components hide about F of the top face's holes\n"
     "  --tented            vias under solder mask\n"
     "  --mounting-only     no holes but the four mounting holes\n"
-    "  --quality Q         JPEG quality (1 to 100; default 92)\n";
+    "  --quality Q         JPEG quality (1 to 100; default 92)\n"
+    "  --outline SHAPE     rounded (corners) or notched (a notch in the top edge)\n"
+    "  --clutter           nuts, screws, perforated board and more on the table\n"
+    "  --lens K            barrel (K > 0) or pincushion (K < 0) distortion, -0.2 to 0.2\n"
+    "  --scan DPI          both faces scanned flat at DPI (100 to 2400) instead of\n"
+    "                      photographed, written as board-top.tif and board-bottom.tif;\n"
+    "                      the bottom face mirrored, no perspective, one scale\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -51,8 +57,20 @@ TArguments ParseArguments(int argc, char** argv) {
       arguments.options.tentedVias = true;
     } else if (argument == "--mounting-only") {
       arguments.options.mountingHolesOnly = true;
+    } else if (argument == "--clutter") {
+      arguments.options.clutter = true;
+    } else if (argument == "--outline") {
+      if (!hasValue) throw std::invalid_argument("--outline needs a value");
+      const std::string_view value = argv[++i];
+      if (value == "rounded") {
+        arguments.options.shape = TBoardShape::RoundedCorners;
+      } else if (value == "notched") {
+        arguments.options.shape = TBoardShape::Notched;
+      } else {
+        throw std::invalid_argument("--outline wants rounded or notched, not '" + std::string(value) + "'");
+      }
     } else if (argument == "--turn" || argument == "--bottom-scale" || argument == "--fill" || argument == "--shift" ||
-               argument == "--hide" || argument == "--quality") {
+               argument == "--hide" || argument == "--quality" || argument == "--lens" || argument == "--scan") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");
       }
@@ -68,6 +86,8 @@ TArguments ParseArguments(int argc, char** argv) {
       if (argument == "--shift") arguments.options.bottomShift = *number;
       if (argument == "--hide") arguments.options.hiddenShare = *number;
       if (argument == "--quality") arguments.options.jpegQuality = static_cast<int>(*number);
+      if (argument == "--lens") arguments.options.lensK = *number;
+      if (argument == "--scan") arguments.options.scanDotsPerInch = static_cast<int>(*number);
     } else if (argument == "--seed" || argument == "--tilt" || argument == "--size") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");
@@ -140,7 +160,8 @@ int main(int argc, char** argv) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const std::filesystem::path folder(arguments.folder);
-  std::printf("%s\n%s\n%s\n(%.1f s)\n", (folder / "board-top.jpg").c_str(), (folder / "board-bottom.jpg").c_str(),
-              (folder / "board.json").c_str(), seconds);
+  const char* extension = arguments.options.scanDotsPerInch > 0 ? "tif" : "jpg";
+  std::printf("%s\n%s\n%s\n(%.1f s)\n", (folder / ("board-top." + std::string(extension))).c_str(),
+              (folder / ("board-bottom." + std::string(extension))).c_str(), (folder / "board.json").c_str(), seconds);
   return 0;
 }

@@ -46,14 +46,19 @@ double ValueNoise(double x, double y) {
   return top + sy * (bottom - top);
 }
 
-// A grey-brown wooden table around the board, darkened by the board's soft shadow near
-// its edges. (x, y) is in board millimetres, extended beyond the board.
-TColour Table(double x, double y, double boardWidthMm, double boardHeightMm) {
+// What lies behind the board: a grey-brown wooden table with whatever is strewn on it,
+// or a scanner's lid; darkened by the board's soft shadow near its edges. (x, y) is in
+// board millimetres, extended beyond the board.
+TColour Backdrop(double x, double y, const TBoardLayout& layout, const TPhotoLook& look) {
+  const double dx = std::max({-x, x - layout.widthMm, 0.0});
+  const double dy = std::max({-y, y - layout.heightMm, 0.0});
+  const double shade = 1 - 0.35 * std::exp(-std::sqrt(dx * dx + dy * dy) / 0.8);
+  if (look.scannerLid) return {236 * shade, 236 * shade, 232 * shade};
+  if (const std::optional<TRgb> item = ClutterAt(look.clutter, x, y)) {
+    return {item->r * shade, item->g * shade, item->b * shade};
+  }
   const double grain = std::sin(0.9 * y + 5 * ValueNoise(x / 40, y / 9)) * 5 + ValueNoise(x / 3, y / 1.5) * 6;
   const double patch = ValueNoise(x / 25 + 17, y / 25) * 16;
-  const double dx = std::max({-x, x - boardWidthMm, 0.0});
-  const double dy = std::max({-y, y - boardHeightMm, 0.0});
-  const double shade = 1 - 0.35 * std::exp(-std::sqrt(dx * dx + dy * dy) / 0.8);
   const double level = grain + patch;
   return {(112 + level) * shade, (100 + level * 0.9) * shade, (86 + level * 0.75) * shade};
 }
@@ -81,10 +86,10 @@ TColour SampleFace(const TFaceRaster& face, double xMm, double yMm) {
 uint8_t ToByte(double value) { return static_cast<uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
 // The sharp picture: each pixel the mean of its samples, then lit.
-void RenderSharp(const TFaceRaster& face, double boardWidthMm, double boardHeightMm, const THomography& boardToPhoto,
-                 int width, int height, const TPhotoLook& look, std::vector<uint8_t>& out) {
+void RenderSharp(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto, int width,
+                 int height, const TPhotoLook& look, std::vector<uint8_t>& out) {
   const THomography g = InvertHomography(boardToPhoto);
-  const int n = SamplesPerAxis(face, boardWidthMm, boardHeightMm, boardToPhoto);
+  const int n = SamplesPerAxis(face, layout, boardToPhoto);
   ForEachRow(height, [&](int v) {
     uint8_t* row = out.data() + static_cast<size_t>(v) * width * 3;
     for (int u = 0; u < width; ++u) {
@@ -92,20 +97,20 @@ void RenderSharp(const TFaceRaster& face, double boardWidthMm, double boardHeigh
       bool tableKnown = false;
       TColour table;
       for (int sy = 0; sy < n; ++sy) {
-        const double pv = v + (sy + 0.5) / n - 0.5;
         for (int sx = 0; sx < n; ++sx) {
-          const double pu = u + (sx + 0.5) / n - 0.5;
-          const double w = g[6] * pu + g[7] * pv + g[8];
-          const double x = (g[0] * pu + g[1] * pv + g[2]) / w;
-          const double y = (g[3] * pu + g[4] * pv + g[5]) / w;
+          const TPoint p = look.lens.Undistort({u + (sx + 0.5) / n - 0.5, v + (sy + 0.5) / n - 0.5});
+          const double w = g[6] * p.x + g[7] * p.y + g[8];
+          const double x = (g[0] * p.x + g[1] * p.y + g[2]) / w;
+          const double y = (g[3] * p.x + g[4] * p.y + g[5]) / w;
           TColour sample;
-          if (x >= 0 && y >= 0 && x < boardWidthMm && y < boardHeightMm) {
+          if (OnBoard(layout, x, y)) {
             sample = SampleFace(face, x, y);
           } else {
-            // The table varies slowly: one look per pixel is enough.
+            // What lies behind the board varies slowly: one look per pixel is enough.
             if (!tableKnown) {
-              const TPoint centre = ApplyHomography(g, {static_cast<double>(u), static_cast<double>(v)});
-              table = Table(centre.x, centre.y, boardWidthMm, boardHeightMm);
+              const TPoint centre =
+                  ApplyHomography(g, look.lens.Undistort({static_cast<double>(u), static_cast<double>(v)}));
+              table = Backdrop(centre.x, centre.y, layout, look);
               tableKnown = true;
             }
             sample = table;
@@ -196,11 +201,36 @@ void BlurDownAndAddNoise(const std::vector<uint8_t>& in, int width, int height, 
 
 }  // namespace
 
-int SamplesPerAxis(const TFaceRaster& face, double boardWidthMm, double boardHeightMm,
-                   const THomography& boardToPhoto) {
+TPoint TLens::Undistort(TPoint photo) const {
+  // Without distortion, exactly the pinhole picture.
+  if (k == 0) return photo;
+  const double dx = photo.x - centre.x;
+  const double dy = photo.y - centre.y;
+  const double factor = 1 + k * (dx * dx + dy * dy) / (radius * radius);
+  return {centre.x + dx * factor, centre.y + dy * factor};
+}
+
+TPoint TLens::Distort(TPoint pinhole) const {
+  // Fixed-point iteration on the photo's distance from the centre; for the mild
+  // distortions of real lenses it settles to well below a thousandth of a pixel.
+  const double dx = pinhole.x - centre.x;
+  const double dy = pinhole.y - centre.y;
+  double factor = 1;
+  for (int i = 0; i < 50; ++i) {
+    const double r2 = (dx * dx + dy * dy) / (factor * factor);
+    factor = 1 + k * r2 / (radius * radius);
+  }
+  return {centre.x + dx / factor, centre.y + dy / factor};
+}
+
+TLens MakeLens(double k, int photoWidth, int photoHeight) {
+  return {k, {(photoWidth - 1) / 2.0, (photoHeight - 1) / 2.0}, std::hypot(photoWidth, photoHeight) / 2};
+}
+
+int SamplesPerAxis(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto) {
   // Photo pixels per board millimetre at the board's centre, from the area that a
   // square millimetre covers there.
-  const TPoint c{boardWidthMm / 2, boardHeightMm / 2};
+  const TPoint c{layout.widthMm / 2, layout.heightMm / 2};
   const TPoint p = ApplyHomography(boardToPhoto, c);
   const TPoint px = ApplyHomography(boardToPhoto, {c.x + 1, c.y});
   const TPoint py = ApplyHomography(boardToPhoto, {c.x, c.y + 1});
@@ -209,10 +239,10 @@ int SamplesPerAxis(const TFaceRaster& face, double boardWidthMm, double boardHei
   return std::clamp(static_cast<int>(std::ceil(rasterPixelsPerPhotoPixel)), 2, kMaxSamplesPerAxis);
 }
 
-std::vector<uint8_t> RenderPhoto(const TFaceRaster& face, double boardWidthMm, double boardHeightMm,
-                                 const THomography& boardToPhoto, int width, int height, const TPhotoLook& look) {
+std::vector<uint8_t> RenderPhoto(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto,
+                                 int width, int height, const TPhotoLook& look) {
   std::vector<uint8_t> sharp(static_cast<size_t>(width) * height * 3);
-  RenderSharp(face, boardWidthMm, boardHeightMm, boardToPhoto, width, height, look, sharp);
+  RenderSharp(face, layout, boardToPhoto, width, height, look, sharp);
   std::vector<uint8_t> across(sharp.size());
   BlurAcross(sharp, width, height, across);
   // The sharp picture's buffer is reused for the result: fresh pages cost time here.

@@ -5,21 +5,41 @@
 #include <cstdint>
 #include <vector>
 
+#include "board_layout.h"
 #include "face_raster.h"
 #include "homography.h"
+#include "table_clutter.h"
+
+// A lens's barrel (k > 0) or pincushion (k < 0) distortion: the photo pixel d shows what
+// a pinhole camera would show at c + (d - c) (1 + k |d - c|^2 / R^2), c the photo's
+// centre and R half its diagonal.
+struct TLens {
+  double k = 0;
+  TPoint centre;
+  double radius = 1;
+
+  TPoint Undistort(TPoint photo) const;
+  // Where a pinhole camera's point lands in the photo: the inverse of Undistort.
+  TPoint Distort(TPoint pinhole) const;
+};
+
+TLens MakeLens(double k, int photoWidth, int photoHeight);
 
 struct TPhotoLook {
   // Brightness change from the photo's centre to its right and bottom edges.
   double lightSlopeX = 0;
   double lightSlopeY = 0;
   uint32_t noiseSeed = 0;
+  TLens lens;
+  // A scanner's white lid instead of a wooden table behind the board.
+  bool scannerLid = false;
+  std::vector<TClutterItem> clutter;
 };
 
 // Rows top-down, RGB8.
-std::vector<uint8_t> RenderPhoto(const TFaceRaster& face, double boardWidthMm, double boardHeightMm,
-                                 const THomography& boardToPhoto, int width, int height, const TPhotoLook& look);
+std::vector<uint8_t> RenderPhoto(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto,
+                                 int width, int height, const TPhotoLook& look);
 
 // Samples per photo pixel along each axis: enough that neighbouring samples land no
 // further apart on the board than the face raster's pixels, so fine tracks do not alias.
-int SamplesPerAxis(const TFaceRaster& face, double boardWidthMm, double boardHeightMm,
-                   const THomography& boardToPhoto);
+int SamplesPerAxis(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto);

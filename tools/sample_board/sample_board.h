@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+enum class TBoardShape { Rectangle, RoundedCorners, Notched };
+
 struct TSampleOptions {
   uint32_t seed = 1;
   // Rotation of each camera about an axis lying in the board plane; 0 looks straight on.
@@ -43,6 +45,17 @@ struct TSampleOptions {
   // a board with no holes but its four mounting holes, symmetric every way;
   bool mountingHolesOnly = false;
   int jpegQuality = 92;
+  // the board's outline: corners rounded, or a notch cut into its top edge;
+  TBoardShape shape = TBoardShape::Rectangle;
+  // nuts, screws, a strip of perforated board and more strewn on the table;
+  bool clutter = false;
+  // the lens's barrel (k > 0) or pincushion (k < 0) distortion at the photo's corners,
+  // the same lens for both photos;
+  double lensK = 0;
+  // both faces scanned flat instead of photographed, at this many dots per inch (0:
+  // photographed): no perspective, the same scale, the bottom face mirrored, written as
+  // TIFF; the photo size, tilt, turn, scale, fill, shift and lens do not apply.
+  int scanDotsPerInch = 0;
 };
 
 struct TSamplePhoto {
@@ -53,8 +66,13 @@ struct TSamplePhoto {
   // Row-major homography: board mm (x, y, 1) -> photo pixel centres, with [8] = 1.
   std::array<double, 9> boardToPhoto{};
   // The board's corners (0, 0), (W, 0), (W, H), (0, H) in photo pixels: board top-left,
-  // top-right, bottom-right, bottom-left, the same physical corners in both photos.
+  // top-right, bottom-right, bottom-left, the same physical corners in both photos
+  // (with rounded corners, where the straight edges would meet).
   std::array<std::array<double, 2>, 4> corners{};
+  // The lens's distortion: a board point lands at lens.Distort(boardToPhoto (x, y)).
+  double lensK = 0;
+  std::array<double, 2> lensCentre{};
+  double lensRadius = 1;
 };
 
 struct TSampleDrill {
@@ -72,13 +90,15 @@ struct TSamplePair {
   TSamplePhoto bottom;
 };
 
-// Throws std::invalid_argument for a photo smaller than 16 x 16, a tilt of 60 degrees or
-// more either way, or an artwork resolution outside (0, 200] pixels per mm.
+// Throws std::invalid_argument for options out of their ranges: a photo smaller than
+// 16 x 16, a tilt of 60 degrees or more either way, an artwork resolution outside
+// (0, 200] pixels per mm, and so on.
 TSamplePair MakeSamplePair(const TSampleOptions& options);
 
-// Writes board-top.jpg, board-bottom.jpg (JPEG at the options' quality) and board.json
-// (the truth: seed, tilt, board size, mounting holes, every drill and, per photo, file,
-// size, corners and homography) into folder, creating it if missing. On failure returns false and sets
+// Writes board-top.jpg, board-bottom.jpg (JPEG at the options' quality; for a scan
+// board-top.tif and board-bottom.tif) and board.json (the truth: seed, tilt, board size,
+// mounting holes, every drill and, per photo, file, size, corners, homography and the
+// lens's distortion) into folder, creating it if missing. On failure returns false and sets
 // error to a message naming the file.
 bool WriteSamplePair(const TSamplePair& pair, const TSampleOptions& options, const std::string& folder,
                      std::string& error);

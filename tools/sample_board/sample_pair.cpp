@@ -1,4 +1,6 @@
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -9,13 +11,24 @@
 #include "photo_render.h"
 #include "sample_board.h"
 #include "sample_random.h"
+#include "table_clutter.h"
 
 namespace {
 
 constexpr uint32_t kCameraStream = 2;
 constexpr uint32_t kNoiseStream = 3;
-// Its own stream, so that hiding holes changes nothing else of the pair.
+// Their own streams, so that hiding holes, cluttering the table or scanning changes
+// nothing else of the pair.
 constexpr uint32_t kBodiesStream = 7;
+constexpr uint32_t kClutterStream = 8;  // and 9 for the bottom photo
+constexpr uint32_t kScanStream = 10;
+
+constexpr double kRoundedCornerRadiusMm = 4;
+// A connector's notch in the middle of the top edge.
+constexpr double kNotchWidthMm = 24;
+constexpr double kNotchDepthMm = 5;
+// The scan's margin around the board's rectangle.
+constexpr double kScanMarginMm = 8;
 
 void Validate(const TSampleOptions& options) {
   if (options.photoWidth < 16 || options.photoHeight < 16) {
@@ -39,6 +52,47 @@ void Validate(const TSampleOptions& options) {
   if (!(options.jpegQuality >= 1 && options.jpegQuality <= 100)) {
     throw std::invalid_argument("the JPEG quality must lie in [1, 100]");
   }
+  if (!(options.lensK >= -0.2 && options.lensK <= 0.2)) {
+    throw std::invalid_argument("the lens's distortion must lie in [-0.2, 0.2]");
+  }
+  if (!(options.scanDotsPerInch == 0 || (options.scanDotsPerInch >= 100 && options.scanDotsPerInch <= 2400))) {
+    throw std::invalid_argument("a scan's resolution must lie in [100, 2400] dots per inch");
+  }
+}
+
+// Rounds the corners or cuts the notch, and drops the holes the cut would break into.
+void ShapeEdge(TBoardLayout& layout, TBoardShape shape) {
+  if (shape == TBoardShape::RoundedCorners) layout.edge.cornerRadiusMm = kRoundedCornerRadiusMm;
+  if (shape == TBoardShape::Notched) {
+    layout.edge.notch = {(layout.widthMm - kNotchWidthMm) / 2, 0, (layout.widthMm + kNotchWidthMm) / 2, kNotchDepthMm};
+  }
+  std::erase_if(layout.drills, [&layout](const TDrill& drill) {
+    const double radius = drill.ringDiameter / 2;
+    for (int k = 0; k < 8; ++k) {
+      const double angle = k * std::numbers::pi / 4;
+      if (!OnBoard(layout, drill.centre.x + radius * std::cos(angle), drill.centre.y + radius * std::sin(angle))) {
+        return true;
+      }
+    }
+    return false;
+  });
+}
+
+// The board laid on a flatbed's glass, a little askew and off centre: pixels are
+// 25.4 / dpi mm square. The bottom face lies on the glass after the board is turned over
+// about its vertical axis, so its scan shows board x running right to left.
+THomography ScanHomography(const TBoardLayout& layout, double pixelsPerMm, double askewDegrees, TPoint offsetMm,
+                           bool bottomFace, int width, int height) {
+  const double angle = askewDegrees * std::numbers::pi / 180;
+  const double c = std::cos(angle) * pixelsPerMm;
+  const double s = std::sin(angle) * pixelsPerMm;
+  const double side = bottomFace ? -1 : 1;
+  // Board x about its centre, mirrored for the bottom face, then turned and scaled.
+  const THomography toCentre{side, 0, -side * layout.widthMm / 2, 0, 1, -layout.heightMm / 2, 0, 0, 1};
+  const THomography onGlass{c, -s, (width - 1) / 2.0 + offsetMm.x * pixelsPerMm,
+                            s, c,  (height - 1) / 2.0 + offsetMm.y * pixelsPerMm,
+                            0, 0, 1};
+  return MultiplyHomographies(onGlass, toCentre);
 }
 
 // A hand-held shot: the camera leans about some axis in the board plane, is turned a
@@ -69,19 +123,73 @@ void HideHoles(TBoardLayout& layout, double share, uint32_t seed) {
   }
 }
 
-TSamplePhoto TakePhoto(const TFaceRaster& face, const TBoardLayout& layout, const TCameraPose& pose,
+TSamplePhoto TakePhoto(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto,
                        const TPhotoLook& look, int width, int height) {
   TSamplePhoto photo;
   photo.width = width;
   photo.height = height;
-  photo.boardToPhoto = CameraHomography(pose, layout.widthMm, layout.heightMm, photo.width, photo.height);
+  photo.boardToPhoto = boardToPhoto;
+  photo.lensK = look.lens.k;
+  photo.lensCentre = {look.lens.centre.x, look.lens.centre.y};
+  photo.lensRadius = look.lens.radius;
   const TPoint corners[4] = {{0, 0}, {layout.widthMm, 0}, {layout.widthMm, layout.heightMm}, {0, layout.heightMm}};
   for (int i = 0; i < 4; ++i) {
-    const TPoint p = ApplyHomography(photo.boardToPhoto, corners[i]);
+    const TPoint p = look.lens.Distort(ApplyHomography(photo.boardToPhoto, corners[i]));
     photo.corners[i] = {p.x, p.y};
   }
-  photo.rgb = RenderPhoto(face, layout.widthMm, layout.heightMm, photo.boardToPhoto, photo.width, photo.height, look);
+  photo.rgb = RenderPhoto(face, layout, photo.boardToPhoto, photo.width, photo.height, look);
   return photo;
+}
+
+struct TShot {
+  THomography boardToPhoto;
+  TPhotoLook look;
+  int width = 0;
+  int height = 0;
+};
+
+// Both faces photographed hand-held, each on its own patch of the table.
+std::array<TShot, 2> PhotographedShots(const TSampleOptions& options, const TBoardLayout& layout) {
+  TSampleRandom random(DeriveSeed(options.seed, kCameraStream));
+  TCameraPose topPose = RandomPose(random, options.tiltDegrees, false);
+  TCameraPose bottomPose = RandomPose(random, options.tiltDegrees, true);
+  bottomPose.turnDegrees += options.bottomTurnDegrees;
+  bottomPose.shiftX += options.bottomShift;
+  bottomPose.shiftY += options.bottomShift / 2;
+  if (options.fill > 0) topPose.fill = bottomPose.fill = options.fill;
+  std::array<TShot, 2> shots;
+  const TCameraPose* poses[2] = {&topPose, &bottomPose};
+  for (int face = 0; face < 2; ++face) {
+    TShot& shot = shots[face];
+    const double scale = face == kBottomFace ? options.bottomScale : 1;
+    shot.width = static_cast<int>(std::lround(options.photoWidth * scale));
+    shot.height = static_cast<int>(std::lround(options.photoHeight * scale));
+    shot.boardToPhoto = CameraHomography(*poses[face], layout.widthMm, layout.heightMm, shot.width, shot.height);
+    shot.look.lightSlopeX = random.Uniform(-0.08, 0.08);
+    shot.look.lightSlopeY = random.Uniform(-0.08, 0.08);
+    shot.look.noiseSeed = DeriveSeed(options.seed, kNoiseStream + face);
+    shot.look.lens = MakeLens(options.lensK, shot.width, shot.height);
+    if (options.clutter) shot.look.clutter = MakeClutter(layout, DeriveSeed(options.seed, kClutterStream + face));
+  }
+  return shots;
+}
+
+// Both faces scanned at the same resolution, each laid on the glass a little differently.
+std::array<TShot, 2> ScannedShots(const TSampleOptions& options, const TBoardLayout& layout) {
+  TSampleRandom random(DeriveSeed(options.seed, kScanStream));
+  const double pixelsPerMm = options.scanDotsPerInch / 25.4;
+  std::array<TShot, 2> shots;
+  for (int face = 0; face < 2; ++face) {
+    TShot& shot = shots[face];
+    shot.width = static_cast<int>(std::ceil((layout.widthMm + 2 * kScanMarginMm) * pixelsPerMm));
+    shot.height = static_cast<int>(std::ceil((layout.heightMm + 2 * kScanMarginMm) * pixelsPerMm));
+    const double askew = random.Uniform(-1.5, 1.5);
+    const TPoint offset{random.Uniform(-2, 2), random.Uniform(-2, 2)};
+    shot.boardToPhoto = ScanHomography(layout, pixelsPerMm, askew, offset, face == kBottomFace, shot.width, shot.height);
+    shot.look.noiseSeed = DeriveSeed(options.seed, kNoiseStream + face);
+    shot.look.scannerLid = true;
+  }
+  return shots;
 }
 
 }  // namespace
@@ -93,31 +201,27 @@ TSamplePair MakeSamplePair(const TSampleOptions& options) {
     std::erase_if(layout.drills, [](const TDrill& drill) { return drill.holeDiameter < kMountingHoleMm; });
   }
   if (options.hiddenShare > 0) HideHoles(layout, options.hiddenShare, options.seed);
-  TSampleRandom random(DeriveSeed(options.seed, kCameraStream));
-  TCameraPose topPose = RandomPose(random, options.tiltDegrees, false);
-  TCameraPose bottomPose = RandomPose(random, options.tiltDegrees, true);
-  bottomPose.turnDegrees += options.bottomTurnDegrees;
-  bottomPose.shiftX += options.bottomShift;
-  bottomPose.shiftY += options.bottomShift / 2;
-  if (options.fill > 0) topPose.fill = bottomPose.fill = options.fill;
-  const TPhotoLook topLook{random.Uniform(-0.08, 0.08), random.Uniform(-0.08, 0.08), DeriveSeed(options.seed, kNoiseStream)};
-  const TPhotoLook bottomLook{random.Uniform(-0.08, 0.08), random.Uniform(-0.08, 0.08),
-                        DeriveSeed(options.seed, kNoiseStream + 1)};
+  ShapeEdge(layout, options.shape);
+  const bool scanned = options.scanDotsPerInch > 0;
+  const std::array<TShot, 2> shots = scanned ? ScannedShots(options, layout) : PhotographedShots(options, layout);
+  // A scan resolves finer detail than the default artwork holds.
+  const double pixelsPerMm =
+      scanned ? std::max(options.boardPixelsPerMm, options.scanDotsPerInch / 25.4) : options.boardPixelsPerMm;
 
   // The two faces are painted side by side; each photo then uses every core itself.
   std::optional<TFaceRaster> topFace;
-  std::jthread painter(
-      [&] { topFace.emplace(PaintFace(layout, kTopFace, options.boardPixelsPerMm, options.tentedVias)); });
-  const TFaceRaster bottomFace = PaintFace(layout, kBottomFace, options.boardPixelsPerMm, options.tentedVias);
+  std::jthread painter([&] { topFace.emplace(PaintFace(layout, kTopFace, pixelsPerMm, options.tentedVias)); });
+  const TFaceRaster bottomFace = PaintFace(layout, kBottomFace, pixelsPerMm, options.tentedVias);
   painter.join();
 
   TSamplePair pair;
   pair.boardWidthMm = layout.widthMm;
   pair.boardHeightMm = layout.heightMm;
   for (const TDrill& drill : layout.drills) pair.drills.push_back({drill.centre.x, drill.centre.y, drill.holeDiameter});
-  pair.top = TakePhoto(*topFace, layout, topPose, topLook, options.photoWidth, options.photoHeight);
-  pair.bottom = TakePhoto(bottomFace, layout, bottomPose, bottomLook,
-                          static_cast<int>(std::lround(options.photoWidth * options.bottomScale)),
-                          static_cast<int>(std::lround(options.photoHeight * options.bottomScale)));
+  const auto take = [&](const TFaceRaster& face, const TShot& shot) {
+    return TakePhoto(face, layout, shot.boardToPhoto, shot.look, shot.width, shot.height);
+  };
+  pair.top = take(*topFace, shots[kTopFace]);
+  pair.bottom = take(bottomFace, shots[kBottomFace]);
   return pair;
 }

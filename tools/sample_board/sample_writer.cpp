@@ -1,4 +1,5 @@
 // Writes the pair as the files a user loads (JPEG) and the truth that checks them (JSON).
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
@@ -6,10 +7,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
+#include <tiffio.h>
 
 #include "board_layout.h"
 #include "sample_board.h"
@@ -18,6 +21,8 @@ namespace {
 
 constexpr const char* kTopFile = "board-top.jpg";
 constexpr const char* kBottomFile = "board-bottom.jpg";
+constexpr const char* kTopScanFile = "board-top.tif";
+constexpr const char* kBottomScanFile = "board-bottom.tif";
 constexpr const char* kTruthFile = "board.json";
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: jump back
@@ -75,16 +80,53 @@ bool WriteJpeg(const TSamplePhoto& photo, int quality, const std::string& path, 
   return true;
 }
 
+// As a scanner writes it: 8-bit RGB, Deflate with the horizontal predictor, strips,
+// and the resolution in dots per inch.
+bool WriteTiff(const TSamplePhoto& photo, int dotsPerInch, const std::string& path, std::string& error) {
+  TIFF* tiff = TIFFOpen(path.c_str(), "w");
+  if (!tiff) {
+    error = "cannot write " + path;
+    return false;
+  }
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(photo.width));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(photo.height));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
+  TIFFSetField(tiff, TIFFTAG_XRESOLUTION, static_cast<float>(dotsPerInch));
+  TIFFSetField(tiff, TIFFTAG_YRESOLUTION, static_cast<float>(dotsPerInch));
+  TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+  // The predictor encodes in place, so each row goes in as a copy.
+  std::vector<uint8_t> row(static_cast<size_t>(photo.width) * 3);
+  bool written = true;
+  for (int y = 0; y < photo.height && written; ++y) {
+    std::copy_n(photo.rgb.begin() + static_cast<ptrdiff_t>(y) * photo.width * 3, row.size(), row.begin());
+    written = TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0) == 1;
+  }
+  written = written && TIFFFlush(tiff) == 1;
+  TIFFClose(tiff);
+  if (!written) error = "cannot write " + path;
+  return written;
+}
+
 nlohmann::json PhotoTruth(const TSamplePhoto& photo, const char* file) {
   nlohmann::json corners = nlohmann::json::array();
   for (const auto& corner : photo.corners) {
     corners.push_back({corner[0], corner[1]});
   }
-  return {{"file", file},
-          {"width", photo.width},
-          {"height", photo.height},
-          {"corners", corners},
-          {"homography", photo.boardToPhoto}};
+  nlohmann::json truth = {{"file", file},
+                          {"width", photo.width},
+                          {"height", photo.height},
+                          {"corners", corners},
+                          {"homography", photo.boardToPhoto}};
+  if (photo.lensK != 0) {
+    truth["lens"] = {{"k", photo.lensK}, {"centre", photo.lensCentre}, {"radius", photo.lensRadius}};
+  }
+  return truth;
 }
 
 // Every hole as [x, y, diameter].
@@ -98,22 +140,29 @@ nlohmann::json Truth(const TSamplePair& pair, const TSampleOptions& options) {
   const double w = pair.boardWidthMm;
   const double h = pair.boardHeightMm;
   const double inset = kMountingInsetMm;
-  return {
+  const bool scanned = options.scanDotsPerInch > 0;
+  nlohmann::json truth = {
       {"seed", options.seed},
       {"tiltDegrees", options.tiltDegrees},
       {"coordinates",
        "board: mm, x right, y down, origin at the top-left corner seen from the top face; "
        "photo: pixels, pixel (i, j) centred at (i, j); corners in the order board (0,0), (W,0), (W,H), (0,H); "
-       "homography: row-major, board (x, y, 1) to photo"},
+       "homography: row-major, board (x, y, 1) to photo; lens: a board point lands at c + (p - c) / f with p the "
+       "homography's point and f = 1 + k |photo point - c|^2 / radius^2"},
       {"board",
        {{"widthMm", w},
         {"heightMm", h},
+        {"outline", options.shape == TBoardShape::RoundedCorners ? "rounded corners"
+                    : options.shape == TBoardShape::Notched      ? "notched"
+                                                                 : "rectangle"},
         {"mountingHoleDiameterMm", kMountingHoleMm},
         {"mountingHolesMm", {{inset, inset}, {w - inset, inset}, {w - inset, h - inset}, {inset, h - inset}}},
         {"drillsMm", Drills(pair)}}},
-      {"top", PhotoTruth(pair.top, kTopFile)},
-      {"bottom", PhotoTruth(pair.bottom, kBottomFile)},
+      {"top", PhotoTruth(pair.top, scanned ? kTopScanFile : kTopFile)},
+      {"bottom", PhotoTruth(pair.bottom, scanned ? kBottomScanFile : kBottomFile)},
   };
+  if (scanned) truth["scanDotsPerInch"] = options.scanDotsPerInch;
+  return truth;
 }
 
 bool WriteText(const std::string& text, const std::string& path, std::string& error) {
@@ -138,7 +187,12 @@ bool WriteSamplePair(const TSamplePair& pair, const TSampleOptions& options, con
     return false;
   }
   const std::filesystem::path base(folder);
-  return WriteJpeg(pair.top, options.jpegQuality, (base / kTopFile).string(), error) &&
-         WriteJpeg(pair.bottom, options.jpegQuality, (base / kBottomFile).string(), error) &&
+  const bool written =
+      options.scanDotsPerInch > 0
+          ? WriteTiff(pair.top, options.scanDotsPerInch, (base / kTopScanFile).string(), error) &&
+                WriteTiff(pair.bottom, options.scanDotsPerInch, (base / kBottomScanFile).string(), error)
+          : WriteJpeg(pair.top, options.jpegQuality, (base / kTopFile).string(), error) &&
+                WriteJpeg(pair.bottom, options.jpegQuality, (base / kBottomFile).string(), error);
+  return written &&
          WriteText(Truth(pair, options).dump(2) + "\n", (base / kTruthFile).string(), error);
 }
