@@ -41,7 +41,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (align || !savePath.empty()) {
     if (!align) return misuse("--save goes with --align");
-    if (files.size() != 2) return misuse("--align needs two pictures: one for Image A and one for Image B");
+    if (files.size() != 2 && !(files.size() == 1 && IsSessionFile(files[0]))) {
+      return misuse("--align needs two pictures (one for Image A and one for Image B) or one session");
+    }
     if (savePath.empty()) return misuse("--align needs --save and the session file to write");
     result.action = TCommandLine::TAction::Align;
     result.pictures = files;
@@ -62,6 +64,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   return "Usage: tessarine [PICTURE_A [PICTURE_B] | SESSION.tessarine]\n"
          "       tessarine --align PICTURE_A PICTURE_B --save SESSION.tessarine\n"
+         "       tessarine --align ROUGH.tessarine --save SESSION.tessarine\n"
          "Align two photos of a flat object on four corners each and blend them.\n"
          "\n"
          "  PICTURE_A, PICTURE_B  pictures loaded into Image A and Image B at start\n"
@@ -69,6 +72,8 @@ std::string HelpText() {
          "  SESSION.tessarine     a saved session, opened at start\n"
          "  --align A B --save S  line pictures A and B up by the holes both faces show,\n"
          "                        without a window, and write the session S\n"
+         "  --align R --save S    the same for session R's pictures, refining its handles\n"
+         "                        where they are placed\n"
          "  -h, --help            show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

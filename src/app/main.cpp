@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         WriteStderrLine("tessarine: " + commandLine.misuse + "\n" + HelpText());
         return 2;
       case TCommandLine::TAction::Align:
-        return RunAlignCommand(commandLine.pictures[0], commandLine.pictures[1], commandLine.session);
+        return RunAlignCommand(commandLine.pictures, commandLine.session);
       case TCommandLine::TAction::Run:
         break;
     }

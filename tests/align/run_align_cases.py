@@ -29,8 +29,12 @@ SIZE = "2000x1500"
 # How close the reported worst residual must come to the truth's where a lens distorts.
 REPORT_SHARE = 0.5
 
+# Where a refined case puts the handles: on four holes both photos show, this many
+# window pixels off, as a hand would.
+ROUGH_OFFSETS = [(5, -4), (-6, 3), (4, 5), (-3, -6)]
+
 # name, generator options, what is expected: "align", "align or say why", "report the
-# residual", or the reason.
+# residual", "refine" (from handles put roughly on four holes), or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
     ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
@@ -43,6 +47,7 @@ CASES = [
     ("JPEG quality 75", ["--quality", "75", "--turn", "200"], "align"),
     ("tented vias", ["--tented"], "align or say why"),
     ("board partly out of B's frame", ["--fill", "0.9", "--shift", "0.25"], "align or say why"),
+    ("board partly out of B's frame, from rough handles", ["--fill", "0.9", "--shift", "0.25"], "refine"),
     ("only four symmetric holes", ["--mounting-only", "--tilt", "0"],
      "two ways of lining them up fit equally well"),
     ("rounded corners", ["--outline", "rounded", "--turn", "40"], "align"),
@@ -152,14 +157,49 @@ def errors(session, truth):
     return found
 
 
+def visible_in_both(truth, x, y):
+    margin = 0.05
+    return all(margin * truth[f]["width"] <= px < (1 - margin) * truth[f]["width"] and
+               margin * truth[f]["height"] <= py < (1 - margin) * truth[f]["height"]
+               for f, (px, py) in (("top", board_to_photo(truth["top"], x, y)),
+                                   ("bottom", board_to_photo(truth["bottom"], x, y))))
+
+
+def write_rough_session(truth, folder, path):
+    """A session as a user would leave it: B flipped to show the board the same way round,
+    and the handles of both slots near four holes that both photos show."""
+    drills = [(x, y) for x, y, _ in truth["board"]["drillsMm"] if visible_in_both(truth, x, y)]
+    # The holes furthest towards the board's top-left, top-right, bottom-right and bottom-left.
+    chosen = [min(drills, key=lambda d: d[0] + d[1]), max(drills, key=lambda d: d[0] - d[1]),
+              max(drills, key=lambda d: d[0] + d[1]), min(drills, key=lambda d: d[0] - d[1])]
+    pictures = []
+    for face, flip_x in (("top", False), ("bottom", True)):
+        slot = {"path": os.path.join(folder, truth[face]["file"]), "relativePath": truth[face]["file"],
+                "flipX": flip_x, "flipY": False, "quarterTurns": 0}
+        to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
+                             picture_to_canvas(slot, truth[face]["width"], truth[face]["height"]))
+        slot["corners"] = []
+        for (x, y), (dx, dy) in zip(chosen, ROUGH_OFFSETS):
+            wx, wy = homography_apply(to_window, *board_to_photo(truth[face], x, y))
+            slot["corners"].append([wx + dx, wy + dy])
+        pictures.append(slot)
+    session = {"format": "tessarine-session", "version": 1, "pictures": pictures, "marks": [], "markOpacity": 1.0,
+               "mix": 0.0, "view": {"zoomStep": 0, "pan": [0.0, 0.0], "perspective": True, "difference": False}}
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(session, f)
+
+
 def run_case(tessarine, sample_board, folder, name, options, expected):
     subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
         truth = json.load(f)
     session_path = os.path.join(folder, "board.tessarine")
-    run = subprocess.run([tessarine, "--align", os.path.join(folder, truth["top"]["file"]),
-                          os.path.join(folder, truth["bottom"]["file"]), "--save", session_path],
-                         capture_output=True, text=True)
+    if expected == "refine":
+        inputs = [os.path.join(folder, "rough.tessarine")]
+        write_rough_session(truth, folder, inputs[0])
+    else:
+        inputs = [os.path.join(folder, truth["top"]["file"]), os.path.join(folder, truth["bottom"]["file"])]
+    run = subprocess.run([tessarine, "--align", *inputs, "--save", session_path], capture_output=True, text=True)
     line = (run.stdout + run.stderr).strip()
     if run.returncode != 0:
         # A failure writes nothing and gives its reason.
@@ -167,7 +207,7 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
         if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why", "report the residual"):
+    if expected not in ("align", "align or say why", "report the residual", "refine"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
     match = re.fullmatch(r"Aligned on (\d+) shared holes: ([0-9.]+) px median, ([0-9.]+) px worst", line)
     if not match:
@@ -185,9 +225,10 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
         if worst <= WORST_LIMIT or not REPORT_SHARE * worst <= reported <= worst / REPORT_SHARE:
             raise AssertionError(verdict)
         return "ok   " + verdict
-    # A's handles sit on the board's corners wherever its whole outline is in the photo.
+    # A's handles sit on the board's corners wherever its whole outline is in the photo
+    # (refining keeps the user's own).
     margin = 0.03 * truth["top"]["width"]
-    if all(margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
+    if expected != "refine" and all(margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
            for x, y in truth["top"]["corners"]):
         to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
                              picture_to_canvas(session["pictures"][0], truth["top"]["width"], truth["top"]["height"]))

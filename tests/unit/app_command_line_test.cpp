@@ -37,6 +37,11 @@ TEST(CommandLine, FormsAndWhatTheyMean) {
       {{"--frobnicate"}, TAction::Misuse, {}, ""},
       {{"a.jpg", "b.jpg", "c.jpg"}, TAction::Misuse, {}, ""},
       {{"a.jpg", "board.tessarine"}, TAction::Misuse, {}, ""},
+      {{"--align", "a.jpg", "b.jpg", "--save", "s.tessarine"}, TAction::Align, {"a.jpg", "b.jpg"}, "s.tessarine"},
+      {{"--align", "rough.tessarine", "--save", "s.tessarine"}, TAction::Align, {"rough.tessarine"}, "s.tessarine"},
+      {{"--align", "a.jpg", "--save", "s.tessarine"}, TAction::Misuse, {}, ""},
+      {{"--align", "a.jpg", "b.jpg"}, TAction::Misuse, {}, ""},
+      {{"a.jpg", "b.jpg", "--save", "s.tessarine"}, TAction::Misuse, {}, ""},
   };
   for (const auto& c : cases) {
     const TCommandLine parsed = ParseCommandLine(c.arguments);

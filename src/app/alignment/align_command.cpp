@@ -1,5 +1,7 @@
 #include "app/alignment/align_command.h"
 
+#include <optional>
+
 #include "app/alignment/align_action.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -7,17 +9,47 @@
 #include "app/sessions/session_actions.h"
 #include "platform/streams.h"
 
-int RunAlignCommand(const std::string& pictureA, const std::string& pictureB, const std::string& sessionPath) {
-  // The program's own state, drawn nowhere: so the session written is exactly the one
-  // the button and Ctrl+S would write.
-  InitApplicationState();
+namespace {
+
+bool LoadPictures(const std::string& pictureA, const std::string& pictureB) {
   const std::string paths[kSlotCount] = {AbsolutePath(pictureA), AbsolutePath(pictureB)};
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!LoadSlotPicture(slot, paths[slot])) {
       WriteStderrLine("tessarine: " + app.tabNames[slot] + ": could not load " + paths[slot]);
-      return 1;
+      return false;
     }
   }
+  return true;
+}
+
+// The session's pictures, orientations and handles, as opening it in the window gives
+// them; a picture that cannot be loaded ends the command.
+bool LoadSession(const std::string& path) {
+  const std::string absolute = AbsolutePath(path);
+  std::string error;
+  const std::optional<TSession> session = ReadSessionFile(absolute, error);
+  if (!session) {
+    WriteStderrLine("tessarine: could not open the session " + absolute + ": " + error);
+    return false;
+  }
+  const std::vector<std::string> problems = ApplySession(*session, absolute);
+  for (const std::string& problem : problems) WriteStderrLine("tessarine: " + problem);
+  for (int slot = 0; slot < kSlotCount && problems.empty(); ++slot) {
+    if (!app.fullPictures[slot]) {
+      WriteStderrLine("tessarine: " + app.tabNames[slot] + ": the session has no picture");
+      return false;
+    }
+  }
+  return problems.empty();
+}
+
+}  // namespace
+
+int RunAlignCommand(const std::vector<std::string>& inputs, const std::string& sessionPath) {
+  // The program's own state, drawn nowhere: so the session written is exactly the one
+  // the button and Ctrl+S would write.
+  InitApplicationState();
+  if (!(inputs.size() == 1 ? LoadSession(inputs[0]) : LoadPictures(inputs[0], inputs[1]))) return 1;
   if (!ApplyAlignmentResult(AlignLoadedPictures())) {
     WriteStderrLine("tessarine: " + app.alignStatus);
     return 1;

@@ -137,7 +137,11 @@ bool SameWork(TSession a, const TSession& b) {
 // atomic write gives such a name the hidden attribute.
 std::string RecoveryPathFor(const std::string& sessionPath) {
   const fs::path session = PathFromUtf8(sessionPath);
-  return Utf8FromPath(session.parent_path() / PathFromUtf8("." + Utf8FromPath(session.filename()) + ".recovery"));
+  // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about `"." + name`.
+  std::string name = ".";
+  name += Utf8FromPath(session.filename());
+  name += ".recovery";
+  return Utf8FromPath(session.parent_path() / PathFromUtf8(name));
 }
 
 bool WriteTextAtomically(const std::string& path, const std::string& text, std::string& error) {
@@ -170,9 +174,8 @@ void UpdateRecoveryFile() {
 
 // The session's recovery file as a session, if there is a readable one.
 std::optional<TSession> ReadRecoveryFile(const std::string& sessionPath) {
-  std::string text, error;
-  if (!ReadFileText(RecoveryPathFor(sessionPath), kMaxSessionBytes, text, error)) return std::nullopt;
-  return ReadSessionText(text, error);
+  std::string error;
+  return ReadSessionFile(RecoveryPathFor(sessionPath), error);
 }
 
 void ContinueAfterPrompt() {
@@ -366,10 +369,15 @@ void OpenSessionWithDialog() {
   if (!path.empty()) OpenSessionFile(path);
 }
 
+std::optional<TSession> ReadSessionFile(const std::string& path, std::string& error) {
+  std::string text;
+  if (!ReadFileText(path, kMaxSessionBytes, text, error)) return std::nullopt;
+  return ReadSessionText(text, error);
+}
+
 bool OpenSessionFile(const std::string& path) {
-  std::string text, error;
-  std::optional<TSession> session;
-  if (ReadFileText(path, kMaxSessionBytes, text, error)) session = ReadSessionText(text, error);
+  std::string error;
+  const std::optional<TSession> session = ReadSessionFile(path, error);
   if (!session) {
     app.fileError = {"Could not open the session " + path, Capitalised(error) + "."};
     return false;

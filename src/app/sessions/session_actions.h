@@ -4,6 +4,7 @@
 // before unsaved work is closed or replaced, and the recovery file that keeps unsaved
 // work when the run ends without asking. The file format itself is app/session.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 // The program's state as a session to be written at `sessionPath` (picture paths are
 // also given relative to its folder).
 TSession CaptureSession(const std::string& sessionPath);
+// The session in the file at `path`; none, with the reason in `error`, when the file
+// cannot be read or holds no session.
+std::optional<TSession> ReadSessionFile(const std::string& path, std::string& error);
 // Sets the program to `session`, read from `sessionPath`: each picture is loaded again
 // from its absolute path or, when nothing is there, relative to the session's folder;
 // a picture found in neither place, or not readable, leaves its slot empty and gives a
