@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <numbers>
 #include <thread>
 
 #include "app/app_state.h"
@@ -37,6 +38,7 @@ constexpr double kFairResidual = 1.0;
 // tenth of a pixel still shows which way the faces disagree.
 constexpr double kLinePerResidual = 20;
 constexpr float kHoleMarkSize = 9;
+constexpr int kHoleMarkSides = 16;
 
 TAlignPicture PictureOf(const TMipPyramid& pyramid) {
   const TPixmap& base = pyramid.Base();
@@ -228,8 +230,16 @@ void DrawAlignedHoles() {
     } else {
       SetColor(255, 40, 40);
     }
+    // A ring, so the hole itself shows through it: an oval is always filled, a polygon
+    // in line mode is only outlined.
+    std::vector<float> ring;
+    for (int k = 0; k < kHoleMarkSides; ++k) {
+      const double angle = 2 * std::numbers::pi * k / kHoleMarkSides;
+      ring.push_back(x + static_cast<float>(std::cos(angle)) * kHoleMarkSize / 2);
+      ring.push_back(y + static_cast<float>(std::sin(angle)) * kHoleMarkSize / 2);
+    }
     SetPolygonMode(POLYGON_MODE_LINE);
-    DrawOval(x - kHoleMarkSize / 2, y - kHoleMarkSize / 2, kHoleMarkSize, kHoleMarkSize);
+    DrawPoly(ring);
     SetPolygonMode(POLYGON_MODE_FILL);
     const double length = hole.residual * kLinePerResidual;
     DrawLine(x, y, x + static_cast<float>(hole.towardsPartner.x * length),
