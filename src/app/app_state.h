@@ -171,6 +171,9 @@ struct TAppState {
   std::string restorePromptPath;
   TSession restoreSaved;
   TSession restoreRecovered;
+  // "Save As" on a name without an extension: the file that adding ".tessarine" would
+  // replace, asked about before it is written.
+  std::string replacePromptPath;
   // Slots whose picture changed outside their own tab (a session, a dropped file, the
   // command line): their canvas grab is made afresh at the start of the next frame.
   std::array<bool, kSlotCount> grabPending{false, false};

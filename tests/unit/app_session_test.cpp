@@ -305,10 +305,29 @@ TEST_F(SessionTest, ASessionIsASessionWhateverItsName) {
   const std::string bare = folder + "/project/myboard";
   driver.QueueSaveAnswer(bare);
   SaveSessionAs();
-  testing::internal::GetCapturedStdout();
   EXPECT_FALSE(fs::exists(bare));
   EXPECT_EQ(app.sessionPath, bare + ".tessarine");
   EXPECT_EQ(WithSessionExtension(folder + "/board.v2"), folder + "/board.v2");
+
+  // Saved as "myboard" again, the file the extension names is asked about first: the
+  // file dialog only asked about "myboard".
+  const std::string before = ReadAll(bare + ".tessarine");
+  app.blendAmount = 0.25f;
+  for (const char* answer : {"Cancel", "Replace"}) {
+    driver.QueueSaveAnswer(bare);
+    SaveSessionAs();
+    EXPECT_EQ(ReadAll(bare + ".tessarine"), before) << "nothing written before the answer";
+    driver.Frame(0, 0, false);
+    const TDrawCall* button = FindText(recorder, answer);
+    ASSERT_NE(button, nullptr) << answer;
+    EXPECT_NE(FindText(recorder, "myboard.tessarine already exists."), nullptr);
+    driver.Click(static_cast<int>(button->x) + 4, static_cast<int>(button->y) + 4);
+    EXPECT_TRUE(app.replacePromptPath.empty()) << answer;
+  }
+  testing::internal::GetCapturedStdout();
+  std::string error;
+  EXPECT_NE(ReadAll(bare + ".tessarine"), before);
+  EXPECT_EQ(ReadSessionText(ReadAll(bare + ".tessarine"), error)->blendAmount, 0.25f);
 
   // Known by its content: from the command line and dropped on the window.
   fs::rename(bare + ".tessarine", bare);

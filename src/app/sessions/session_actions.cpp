@@ -231,6 +231,19 @@ void OpenRecord(const TSession& session, const std::string& path, const TSession
   }
 }
 
+void ReplacePrompt() {
+  const std::string line = FileName(app.replacePromptPath) + " already exists.";
+  // Wide enough for the line, which names the file.
+  GuiModalBegin("Replace the file?", std::min(gui.winWidth, std::max(390, TextWidth(line) + 32)), 130);
+  GuiLabel(line, 0, 1, 1);
+  GuiSpacer(8);
+  GuiRowBegin(2);
+  if (GuiButton("Replace", 0, 1)) SaveSessionTo(std::exchange(app.replacePromptPath, ""));
+  if (GuiButton("Cancel", 0, 1)) app.replacePromptPath.clear();
+  GuiRowEnd();
+  GuiModalEnd();
+}
+
 void RestorePrompt() {
   const std::string line = FileName(app.restorePromptPath) + " has changes that were never saved.";
   // Wide enough for the line, which names the file.
@@ -354,7 +367,16 @@ void SaveSessionAs() {
   const std::string initial = app.sessionPath.empty() ? CurrentDir() + "/" + kDefaultSessionName : app.sessionPath;
   const TSaveChoice choice = RequestSaveFile("Save session", kSessionFilter, initial, "");
   WriteStdoutLine(choice.path);
-  if (!choice.path.empty()) SaveSessionTo(WithSessionExtension(choice.path));
+  if (choice.path.empty()) return;
+  const std::string path = WithSessionExtension(choice.path);
+  // The file dialog asked about replacing the name as typed, not the one with the
+  // extension added: a file of that name is asked about here.
+  std::error_code error;
+  if (path != choice.path && fs::exists(PathFromUtf8(path), error)) {
+    app.replacePromptPath = path;
+  } else {
+    SaveSessionTo(path);
+  }
 }
 
 std::string WithSessionExtension(const std::string& path) {
@@ -471,11 +493,13 @@ void HandleFileKeys() {
 }
 
 bool SessionDialogOpen() {
-  return app.unsavedPrompt != TUnsavedPrompt::None || !app.restorePromptPath.empty() || !app.fileError.empty();
+  return app.unsavedPrompt != TUnsavedPrompt::None || !app.restorePromptPath.empty() ||
+         !app.replacePromptPath.empty() || !app.fileError.empty();
 }
 
 void SessionDialogs() {
   if (!app.fileError.empty() && ErrorDialog(app.fileError)) app.fileError.clear();
   if (app.unsavedPrompt != TUnsavedPrompt::None) UnsavedChangesPrompt();
   if (!app.restorePromptPath.empty()) RestorePrompt();
+  if (!app.replacePromptPath.empty()) ReplacePrompt();
 }
