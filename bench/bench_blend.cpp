@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <map>
 #include <random>
 
 #include "app/app_state.h"
@@ -103,21 +104,35 @@ void BM_MakeBlend(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeBlend)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-std::shared_ptr<TMipPyramid> NoisyPicture(unsigned seed) {
-  auto picture = TPixmap::Create(4000, 3000, TPixelFormat::RGB8);
-  std::mt19937 random(seed);
-  for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
-  return BuildMipPyramid(picture);
+// A 12-megapixel photo (4000 x 3000) or a 134-megapixel scan (14173 x 9449, 150 x 100
+// mm at 2400 dpi), made once per size and seed: building the big ones takes seconds.
+std::shared_ptr<TMipPyramid> NoisyPicture(int megapixels, unsigned seed) {
+  static std::map<std::pair<int, unsigned>, std::shared_ptr<TMipPyramid>> made;
+  auto& picture = made[{megapixels, seed}];
+  if (!picture) {
+    const bool scan = megapixels > 12;
+    auto pixels = TPixmap::Create(scan ? 14173 : 4000, scan ? 9449 : 3000, TPixelFormat::RGB8);
+    std::mt19937 random(seed);
+    // Random words, spread over the bytes: as noisy as random bytes and four times cheaper.
+    for (size_t i = 0; i + 4 <= pixels->pixels.size(); i += 4) {
+      const uint32_t word = random();
+      std::memcpy(pixels->pixels.data() + i, &word, 4);
+    }
+    picture = BuildMipPyramid(pixels);
+  }
+  return picture;
 }
 
-// Arguments: the zoom step (0 is 1x, 8 is 4x, 16 is 16x) and the perspective option
-// (at 1x only the perspective view is rendered from the pictures).
+// Arguments: the zoom step (0 is 1x, 4 is 2x, 8 is 4x, 16 is 16x; the steps between
+// blend two levels), the perspective option (at 1x only the perspective view is rendered
+// from the pictures) and the pictures' megapixels (12 or 134).
 // Each iteration moves the view by one pixel so that both faces are rendered again.
 void BM_DetailViewStep(benchmark::State& state) {
   TRecordingBackend recorder;
   SetDrawBackend(&recorder);
   app = TAppState();
-  app.fullPictures = {NoisyPicture(1), NoisyPicture(2)};
+  const int megapixels = static_cast<int>(state.range(2));
+  app.fullPictures = {NoisyPicture(megapixels, 1), NoisyPicture(megapixels, 2)};
   app.corners = {kCorners[0], kCorners[1]};
   app.perspective = static_cast<int>(state.range(1));
   app.blendView.ZoomAbout({500, 300}, static_cast<int>(state.range(0)), 1004, 578);
@@ -136,11 +151,20 @@ void BM_DetailViewStep(benchmark::State& state) {
   app = TAppState();
 }
 BENCHMARK(BM_DetailViewStep)
-    ->Args({0, 1})
-    ->Args({8, 0})
-    ->Args({8, 1})
-    ->Args({16, 0})
-    ->Args({16, 1})
+    ->ArgNames({"zoomStep", "perspective", "megapixels"})
+    ->Args({0, 1, 12})
+    ->Args({1, 1, 12})
+    ->Args({8, 0, 12})
+    ->Args({8, 1, 12})
+    ->Args({16, 0, 12})
+    ->Args({16, 1, 12})
+    ->Args({0, 1, 134})
+    ->Args({1, 0, 134})
+    ->Args({1, 1, 134})
+    ->Args({2, 1, 134})
+    ->Args({3, 1, 134})
+    ->Args({8, 1, 134})
+    ->Args({16, 1, 134})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
