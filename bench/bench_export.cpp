@@ -1,0 +1,69 @@
+// Exporting the Blend view of the sample pair of two 12-megapixel photos, from the press
+// (the request copied from the program's state) to the PNG in place: with the handles on
+// the canvas's corners (a 4565 x 2628 picture) and with the default handles. The file's
+// size is reported beside the time.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "app/app_state.h"
+#include "app/export/export_job.h"
+#include "app/images/corners.h"
+#include "app/images/image_slots.h"
+#include "quiet_stdout.h"
+#include "sample_board.h"
+
+namespace {
+
+const std::string kFolder = "/tmp/tessarine_bench_export";
+
+// The program's state with the sample pair loaded, made once per run.
+void LoadSamplePair() {
+  static const bool loaded = [] {
+    if (!std::filesystem::exists(kFolder + "/board-bottom.jpg")) {
+      const TSampleOptions options;
+      std::string error;
+      if (!WriteSamplePair(MakeSamplePair(options), options, kFolder, error)) throw std::runtime_error(error);
+    }
+    TQuietStdout quiet;
+    InitApplicationState();
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      const std::string picture = kFolder + (slot == 0 ? "/board-top.jpg" : "/board-bottom.jpg");
+      if (!LoadSlotPicture(slot, picture)) throw std::runtime_error("could not load " + picture);
+    }
+    return true;
+  }();
+  (void)loaded;
+}
+
+// Argument: 1 with the handles on the canvas's corners, 0 with the default handles.
+void BM_Export(benchmark::State& state) {
+  LoadSamplePair();
+  const float right = static_cast<float>(kCanvasX + CanvasWidth()), bottom = static_cast<float>(kCanvasY + CanvasHeight());
+  const std::array<float, 8> spread{float{kCanvasX}, float{kCanvasY}, right, float{kCanvasY}, right, bottom,
+                                    float{kCanvasX}, bottom};
+  app.corners = {state.range(0) ? spread : DefaultCorners(), state.range(0) ? spread : DefaultCorners()};
+  app.blendAmount = 0.5f;
+  const std::string path = kFolder + "/blend.png";
+  std::atomic<int> rowsDone{0};
+  const std::atomic<bool> cancel{false};
+  std::string error;
+  for (auto _ : state) {
+    if (!WriteExport(CurrentExportRequest(false), path, rowsDone, cancel, error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+  }
+  const TExportSize size = ExportSize(CurrentExportRequest(false));
+  state.counters["width"] = size.width;
+  state.counters["height"] = size.height;
+  state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_Export)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
