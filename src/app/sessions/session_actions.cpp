@@ -366,10 +366,15 @@ void OpenSessionWithDialog() {
   if (!path.empty()) OpenSessionFile(path);
 }
 
+std::optional<TSession> ReadSessionFile(const std::string& path, std::string& error) {
+  std::string text;
+  if (!ReadFileText(path, kMaxSessionBytes, text, error)) return std::nullopt;
+  return ReadSessionText(text, error);
+}
+
 bool OpenSessionFile(const std::string& path) {
-  std::string text, error;
-  std::optional<TSession> session;
-  if (ReadFileText(path, kMaxSessionBytes, text, error)) session = ReadSessionText(text, error);
+  std::string error;
+  const std::optional<TSession> session = ReadSessionFile(path, error);
   if (!session) {
     app.fileError = {"Could not open the session " + path, Capitalised(error) + "."};
     return false;

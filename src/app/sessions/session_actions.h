@@ -4,6 +4,7 @@
 // before unsaved work is closed or replaced, and the recovery file that keeps unsaved
 // work when the run ends without asking. The file format itself is app/session.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ TSession CaptureSession(const std::string& sessionPath);
 // line saying so. Everything else is restored in any case, and the next visit to the
 // Blend view rectifies anew.
 std::vector<std::string> ApplySession(const TSession& session, const std::string& sessionPath);
+
+// The session in the file at `path`, or nullopt with the reason in `error`.
+std::optional<TSession> ReadSessionFile(const std::string& path, std::string& error);
 
 // Writes the session to `path`, replacing the file whole or not at all. On failure
 // the "Error" dialog gives the reason and the file is as it was.
