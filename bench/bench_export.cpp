@@ -1,11 +1,13 @@
 // Exporting the Blend view of the sample pair of two 12-megapixel photos, from the press
 // (the request copied from the program's state) to the PNG in place: with the handles on
-// the canvas's corners (a 4565 x 2628 picture) and with the default handles. The file's
-// size is reported beside the time.
+// the canvas's corners (a 4565 x 2628 picture) and with the default handles, and, as the
+// worst case for compression, two pictures of noise with the handles on the corners.
+// The file's size is reported beside the time.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <filesystem>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -13,6 +15,7 @@
 #include "app/export/export_job.h"
 #include "app/images/corners.h"
 #include "app/images/image_slots.h"
+#include "platform/mip_pyramid.h"
 #include "quiet_stdout.h"
 #include "sample_board.h"
 
@@ -39,9 +42,19 @@ void LoadSamplePair() {
   (void)loaded;
 }
 
-// Argument: 1 with the handles on the canvas's corners, 0 with the default handles.
+std::shared_ptr<TMipPyramid> NoisyPicture(unsigned seed) {
+  auto picture = TPixmap::Create(4000, 3000, TPixelFormat::RGB8);
+  std::mt19937 random(seed);
+  for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
+  return BuildMipPyramid(picture);
+}
+
+// Arguments: the handles on the canvas's corners (1) or the default ones (0); the
+// sample pair (0) or noise (1).
 void BM_Export(benchmark::State& state) {
   LoadSamplePair();
+  const auto photos = app.fullPictures;
+  if (state.range(1)) app.fullPictures = {NoisyPicture(1), NoisyPicture(2)};
   const float right = static_cast<float>(kCanvasX + CanvasWidth()), bottom = static_cast<float>(kCanvasY + CanvasHeight());
   const std::array<float, 8> spread{float{kCanvasX}, float{kCanvasY}, right, float{kCanvasY}, right, bottom,
                                     float{kCanvasX}, bottom};
@@ -61,8 +74,9 @@ void BM_Export(benchmark::State& state) {
   state.counters["width"] = size.width;
   state.counters["height"] = size.height;
   state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+  app.fullPictures = photos;
 }
-BENCHMARK(BM_Export)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_Export)->Args({1, 0})->Args({0, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 }  // namespace
 
