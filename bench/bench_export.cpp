@@ -2,8 +2,11 @@
 // (the request copied from the program's state) to the PNG in place: with the handles on
 // the canvas's corners (a 4565 x 2628 picture) and with the default handles, and, as the
 // worst case for compression, two pictures of noise with the handles on the corners.
-// The file's size is reported beside the time.
+// The file's size is reported beside the time, and the processor time of all threads per
+// export (on a machine shared with other work, the time a free machine would take is
+// about that over the number of cores).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +25,14 @@
 namespace {
 
 const std::string kFolder = "/tmp/tessarine_bench_export";
+
+// Seconds of processor time this process has used, all threads together.
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // The program's state with the sample pair loaded, made once per run.
 void LoadSamplePair() {
@@ -64,12 +75,15 @@ void BM_Export(benchmark::State& state) {
   std::atomic<int> rowsDone{0};
   const std::atomic<bool> cancel{false};
   std::string error;
+  const double cpuBefore = ProcessCpuSeconds();
   for (auto _ : state) {
     if (!WriteExport(CurrentExportRequest(false), path, rowsDone, cancel, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
   }
+  state.counters["all_threads_cpu_ms"] =
+      (ProcessCpuSeconds() - cpuBefore) * 1000 / static_cast<double>(state.iterations());
   const TExportSize size = ExportSize(CurrentExportRequest(false));
   state.counters["width"] = size.width;
   state.counters["height"] = size.height;
