@@ -17,7 +17,7 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   std::vector<std::string> files;
   bool optionsEnded = false;
   bool align = false;
-  std::string savePath;
+  std::string savePath, exportPath;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!optionsEnded && argument == "--align") {
@@ -25,6 +25,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else if (!optionsEnded && argument == "--save") {
       if (i + 1 == arguments.size()) return misuse("--save needs the session file to write");
       savePath = arguments[++i];
+    } else if (!optionsEnded && argument == "--export") {
+      if (i + 1 == arguments.size()) return misuse("--export needs the PNG file to write");
+      exportPath = arguments[++i];
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -38,6 +41,14 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       files.push_back(argument);
     }
+  }
+  if (!exportPath.empty()) {
+    if (align || !savePath.empty()) return misuse("--export goes with a session alone, not with --align or --save");
+    if (files.size() != 1) return misuse("--export needs one session file");
+    result.action = TCommandLine::TAction::Export;
+    result.session = files.front();
+    result.exportPath = exportPath;
+    return result;
   }
   if (align || !savePath.empty()) {
     if (!align) return misuse("--save goes with --align");
@@ -65,6 +76,7 @@ std::string HelpText() {
   return "Usage: tessarine [PICTURE_A [PICTURE_B] | SESSION.tessarine]\n"
          "       tessarine --align PICTURE_A PICTURE_B --save SESSION.tessarine\n"
          "       tessarine --align ROUGH.tessarine --save SESSION.tessarine\n"
+         "       tessarine SESSION.tessarine --export BLEND.png\n"
          "Align two photos of a flat object on four corners each and blend them.\n"
          "\n"
          "  PICTURE_A, PICTURE_B  pictures loaded into Image A and Image B at start\n"
@@ -74,6 +86,8 @@ std::string HelpText() {
          "                        without a window, and write the session S\n"
          "  --align R --save S    the same for session R's pictures, refining its handles\n"
          "                        where they are placed\n"
+         "  S --export P          write the blend of session S as the PNG P, as \"Export\"\n"
+         "                        would, without a window\n"
          "  -h, --help            show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

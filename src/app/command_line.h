@@ -2,15 +2,17 @@
 // The command line: `tessarine` alone is the classic run; `tessarine A.jpg [B.jpg]` loads
 // the slots at start, `tessarine board.tessarine` opens a session, and --help and
 // --version answer and end the run; `tessarine --align A.jpg B.jpg --save
-// board.tessarine` lines up two photos without a window.
+// board.tessarine` lines up two photos without a window, and `tessarine board.tessarine
+// --export blend.png` exports a session's blend without one.
 #include <string>
 #include <vector>
 
 struct TCommandLine {
-  enum class TAction { Run, Help, Version, Align, Misuse };
+  enum class TAction { Run, Help, Version, Align, Export, Misuse };
   TAction action = TAction::Run;
   std::vector<std::string> pictures;  // slot A first, at most two
-  std::string session;  // opened at start, or written by --align
+  std::string session;  // opened at start, written by --align, or exported
+  std::string exportPath;  // the PNG that --export writes
   std::string misuse;  // what is wrong, for Misuse
 };
 

@@ -5,6 +5,7 @@
 #include "app/alignment/align_command.h"
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/export/export_command.h"
 #include "app/run_frame.h"
 #include "platform/program_arguments.h"
 #include "platform/runtime_error.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
         return 2;
       case TCommandLine::TAction::Align:
         return RunAlignCommand(commandLine.pictures, commandLine.session);
+      case TCommandLine::TAction::Export:
+        return RunExportCommand(commandLine.session, commandLine.exportPath);
       case TCommandLine::TAction::Run:
         break;
     }

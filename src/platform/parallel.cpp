@@ -95,21 +95,37 @@ class TCrew {
   int busy_ = 0;        // helpers working for it
 };
 
-}  // namespace
-
-void ParallelBands(int count, const std::function<void(int begin, int end)>& work, int maxThreads) {
-  if (count <= 0) return;
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const int threads = std::min(maxThreads > 0 ? maxThreads : cores, std::max(1, count / kMinBand));
+// Runs `work` over [0, count) in bands of `band` on `threads` threads, the caller's included.
+void RunBands(int count, int band, int threads, const std::function<void(int, int)>& work) {
   if (threads <= 1) {
     work(0, count);
     return;
   }
-  const int band = std::max(kMinBand, (count + threads * kBandsPerThread - 1) / (threads * kBandsPerThread));
   TBandQueue queue(count, band, work);
   if (TCrew::Instance().Run(queue, threads - 1)) return;
   std::vector<std::thread> helpers;
   for (int i = 1; i < threads; ++i) helpers.emplace_back([&queue] { queue.Drain(); });
   queue.Drain();
   for (std::thread& helper : helpers) helper.join();
+}
+
+int ThreadLimit(int maxThreads) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return maxThreads > 0 ? maxThreads : cores;
+}
+
+}  // namespace
+
+void ParallelBands(int count, const std::function<void(int begin, int end)>& work, int maxThreads) {
+  if (count <= 0) return;
+  const int threads = std::min(ThreadLimit(maxThreads), std::max(1, count / kMinBand));
+  const int band = std::max(kMinBand, (count + threads * kBandsPerThread - 1) / (threads * kBandsPerThread));
+  RunBands(count, band, threads, work);
+}
+
+void ParallelTasks(int count, const std::function<void(int task)>& work, int maxThreads) {
+  if (count <= 0) return;
+  RunBands(count, 1, std::min(ThreadLimit(maxThreads), count), [&work](int begin, int end) {
+    for (int task = begin; task < end; ++task) work(task);
+  });
 }

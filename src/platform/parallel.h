@@ -10,3 +10,7 @@
 // than its neighbours does not hold the others up. Small counts run on the caller's
 // thread alone. Any thread may call, also from inside a band.
 void ParallelBands(int count, const std::function<void(int begin, int end)>& work, int maxThreads = 0);
+// Calls work(task) once for each task in [0, count), handed out one at a time to at most
+// `maxThreads` threads (0: one per core) as they come free: for a few tasks that each
+// cost far more than waking a thread, which ParallelBands would leave to one thread.
+void ParallelTasks(int count, const std::function<void(int task)>& work, int maxThreads = 0);

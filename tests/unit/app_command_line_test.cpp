@@ -42,6 +42,11 @@ TEST(CommandLine, FormsAndWhatTheyMean) {
       {{"--align", "a.jpg", "--save", "s.tessarine"}, TAction::Misuse, {}, ""},
       {{"--align", "a.jpg", "b.jpg"}, TAction::Misuse, {}, ""},
       {{"a.jpg", "b.jpg", "--save", "s.tessarine"}, TAction::Misuse, {}, ""},
+      {{"board.tessarine", "--export", "blend.png"}, TAction::Export, {}, "board.tessarine"},
+      {{"--export", "blend.png", "renamed"}, TAction::Export, {}, "renamed"},  // read as a session, whatever its name
+      {{"board.tessarine", "--export"}, TAction::Misuse, {}, ""},
+      {{"a.tessarine", "b.tessarine", "--export", "blend.png"}, TAction::Misuse, {}, ""},
+      {{"--align", "a.jpg", "b.jpg", "--save", "s.tessarine", "--export", "blend.png"}, TAction::Misuse, {}, ""},
   };
   for (const auto& c : cases) {
     const TCommandLine parsed = ParseCommandLine(c.arguments);
@@ -52,6 +57,7 @@ TEST(CommandLine, FormsAndWhatTheyMean) {
     EXPECT_EQ(parsed.misuse.empty(), c.action != TAction::Misuse) << label;
   }
   EXPECT_EQ(ParseCommandLine({"-x"}).misuse, "unknown option -x");
+  EXPECT_EQ(ParseCommandLine({"board.tessarine", "--export", "out/blend.png"}).exportPath, "out/blend.png");
   EXPECT_NE(HelpText().find("Usage: tessarine"), std::string::npos);
   EXPECT_EQ(VersionText(), "Tessarine 0.1 Quillon");
 }

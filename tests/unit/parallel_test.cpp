@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "platform/parallel.h"
@@ -74,6 +77,32 @@ TEST(ParallelBandsTest, OverlappingAndNestedCallsEachCoverTheirOwnWork) {
       2);
   EXPECT_TRUE(outer.EachOnce());
   EXPECT_TRUE(inner.EachOnce());
+}
+
+TEST(ParallelTasksTest, EachTaskRunsOnceAndEvenTwoTasksShareTheThreads) {
+  for (int count : {0, 1, 2, 3, 17}) {
+    for (int threads : {0, 1, 2, 8}) {
+      TCoverage coverage(count);
+      ParallelTasks(count, [&](int task) { coverage.Work()(task, task + 1); }, threads);
+      EXPECT_TRUE(coverage.EachOnce()) << count << " tasks, " << threads << " threads";
+    }
+  }
+  // Each of two tasks waits for the other to start: only two threads at once finish
+  // both (the wait is bounded, so a failure cannot hang).
+  std::mutex mutex;
+  std::condition_variable started;
+  int running = 0;
+  std::atomic<int> metTheOther{0};
+  ParallelTasks(
+      2,
+      [&](int) {
+        std::unique_lock<std::mutex> lock(mutex);
+        ++running;
+        started.notify_all();
+        if (started.wait_for(lock, std::chrono::seconds(10), [&] { return running == 2; })) metTheOther.fetch_add(1);
+      },
+      2);
+  EXPECT_EQ(metTheOther.load(), 2);
 }
 
 }  // namespace

@@ -3,18 +3,21 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "app/blend_view/detail_view.h"
 #include "app/blend_view/difference_view.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
+#include "platform/parallel.h"
 #include "platform/png_encoder.h"
 
 namespace {
 
-// Rows rendered and written at a time: enough to keep both cores busy, small enough
-// that even the widest export holds a few megabytes.
-constexpr int kBandRows = 64;
+// Pixels rendered and written at a time (whole rows): enough that every core gets
+// several pieces of each stage, small enough that even the widest export holds a few
+// megabytes.
+constexpr int kBandPixels = 512 * 1024;
 
 enum class TExportLayer { View, FaceA, FaceB };
 
@@ -42,27 +45,65 @@ uint8_t Mix(double over, double under, double alpha) {
   return static_cast<uint8_t>(std::lround(over * alpha + under * (1 - alpha)));
 }
 
-// The view as the Blend tab draws it: B at the mix's opacity over the panel, A over that
-// at the rest (or the faces' difference), then the marks.
-void ComposeView(const TExportRequest& request, const TExportGeometry& geometry, const TPixmap& faceA,
-                 const TPixmap& faceB, TPixmap& scratch, int firstRow, TPixmap& out) {
-  if (request.difference) AbsoluteDifference(faceA, faceB, scratch);
-  const double mix = request.blendAmount;
-  for (int y = 0; y < out.height; ++y) {
-    const uint8_t* a = faceA.Row(y);
-    const uint8_t* b = faceB.Row(y);
-    const uint8_t* d = scratch.Row(y);
-    uint8_t* o = out.Row(y);
-    for (int x = 0; x < out.width; ++x, a += 4, b += 4, d += 4, o += 3) {
-      if (request.difference) {
-        o[0] = d[0], o[1] = d[1], o[2] = d[2];
-        continue;
-      }
-      const double alphaB = mix * b[3] / 255.0, alphaA = (1 - mix) * a[3] / 255.0;
-      const int background[3] = {request.backgroundR, request.backgroundG, request.backgroundB};
-      for (int c = 0; c < 3; ++c) o[c] = Mix(a[c], Mix(b[c], background[c], alphaB), alphaA);
+// The view's mix of one pixel as the Blend tab draws it: B at the mix's opacity over the
+// panel, A over that at the rest. Faces are opaque inside their pictures and clear
+// outside, so the mixes of those two cases are worked out once into tables, exactly as
+// the formula gives them; only the soft edge of a picture takes the formula itself.
+class TViewMixer {
+ public:
+  explicit TViewMixer(const TExportRequest& request)
+      : mix_(request.blendAmount), panel_{request.backgroundR, request.backgroundG, request.backgroundB} {
+    for (int c = 0; c < 3; ++c) {
+      for (int v = 0; v < 256; ++v) opaqueBOverPanel_[c][v] = Mix(v, panel_[c], AlphaB(255));
+    }
+    opaqueAOver_.resize(256 * 256);
+    for (int a = 0; a < 256; ++a) {
+      for (int under = 0; under < 256; ++under) opaqueAOver_[a * 256 + under] = Mix(a, under, AlphaA(255));
     }
   }
+
+  void Pixel(const uint8_t* a, const uint8_t* b, uint8_t* out) const {
+    const bool aSolidOrClear = a[3] == 255 || a[3] == 0, bSolidOrClear = b[3] == 255 || b[3] == 0;
+    if (aSolidOrClear && bSolidOrClear) {
+      for (int c = 0; c < 3; ++c) {
+        const uint8_t under = b[3] ? opaqueBOverPanel_[c][b[c]] : static_cast<uint8_t>(panel_[c]);
+        out[c] = a[3] ? opaqueAOver_[a[c] * 256 + under] : under;
+      }
+      return;
+    }
+    const double alphaB = AlphaB(b[3]), alphaA = AlphaA(a[3]);
+    for (int c = 0; c < 3; ++c) out[c] = Mix(a[c], Mix(b[c], panel_[c], alphaB), alphaA);
+  }
+
+ private:
+  double AlphaB(int alpha) const { return mix_ * alpha / 255.0; }
+  double AlphaA(int alpha) const { return (1 - mix_) * alpha / 255.0; }
+
+  double mix_;
+  int panel_[3];
+  uint8_t opaqueBOverPanel_[3][256];
+  std::vector<uint8_t> opaqueAOver_;  // [a * 256 + under]
+};
+
+// The view as the Blend tab draws it (the mix or the faces' difference), then the marks.
+void ComposeView(const TExportRequest& request, const TExportGeometry& geometry, const TViewMixer& mixer,
+                 const TPixmap& faceA, const TPixmap& faceB, TPixmap& scratch, int firstRow, TPixmap& out) {
+  if (request.difference) AbsoluteDifference(faceA, faceB, scratch);
+  ParallelBands(out.height, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const uint8_t* a = faceA.Row(y);
+      const uint8_t* b = faceB.Row(y);
+      const uint8_t* d = scratch.Row(y);
+      uint8_t* o = out.Row(y);
+      for (int x = 0; x < out.width; ++x, a += 4, b += 4, d += 4, o += 3) {
+        if (request.difference) {
+          o[0] = d[0], o[1] = d[1], o[2] = d[2];
+        } else {
+          mixer.Pixel(a, b, o);
+        }
+      }
+    }
+  });
   // A mark is a disc of markRadius rectangle pixels: the exported pixels whose centres
   // lie inside it take its colour at the marks' opacity.
   const double sx = 1 / geometry.rectanglePerPixelX, sy = 1 / geometry.rectanglePerPixelY;
@@ -90,14 +131,16 @@ bool WriteLayer(const TExportRequest& request, const TExportGeometry& geometry, 
   const int width = geometry.size.width, height = geometry.size.height;
   const bool view = layer == TExportLayer::View;
   TPngEncoder encoder(stream, width, height, view ? TPixelFormat::RGB8 : TPixelFormat::RGBA8);
+  const std::optional<TViewMixer> mixer = view ? std::optional<TViewMixer>(request) : std::nullopt;
   std::array<std::shared_ptr<TPixmap>, 2> faces;
   std::shared_ptr<TPixmap> scratch, composed;
-  for (int firstRow = 0; firstRow < height; firstRow += kBandRows) {
+  const int bandRows = std::max(1, kBandPixels / width);
+  for (int firstRow = 0; firstRow < height; firstRow += bandRows) {
     if (cancel) {
       error = "the export was cancelled";
       return false;
     }
-    const int rows = std::min(kBandRows, height - firstRow);
+    const int rows = std::min(bandRows, height - firstRow);
     for (int s = 0; s < 2; ++s) {
       const bool needed = view || (s == 0) == (layer == TExportLayer::FaceA);
       if (!needed) continue;
@@ -110,7 +153,7 @@ bool WriteLayer(const TExportRequest& request, const TExportGeometry& geometry, 
         composed = TPixmap::Create(width, rows, TPixelFormat::RGB8);
         scratch = TPixmap::Create(width, rows, TPixelFormat::RGBA8);
       }
-      ComposeView(request, geometry, *faces[0], *faces[1], *scratch, firstRow, *composed);
+      ComposeView(request, geometry, *mixer, *faces[0], *faces[1], *scratch, firstRow, *composed);
       band = composed.get();
     }
     if (!encoder.WriteRows(*band)) {

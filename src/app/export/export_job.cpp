@@ -15,8 +15,9 @@ namespace {
 constexpr const char* kExportFilter = "PNG image:png";
 constexpr const char* kFacesOption = "Also write each rectified face alone (-A, -B)";
 
-// Everything the export reads, copied now: the view may change while it is written.
-TExportRequest CurrentRequest(bool writeFaces) {
+}  // namespace
+
+TExportRequest CurrentExportRequest(bool writeFaces) {
   TExportRequest request;
   for (int s = 0; s < kSlotCount; ++s) {
     bool perspectiveUsed = false;
@@ -39,6 +40,8 @@ TExportRequest CurrentRequest(bool writeFaces) {
   request.writeFaces = writeFaces;
   return request;
 }
+
+namespace {
 
 std::string InitialExportPath() {
   if (app.sessionPath.empty()) return CurrentDir() + "/board.png";
@@ -77,7 +80,7 @@ void ExportWithDialog() {
 
 void StartExport(const std::string& path, bool writeFaces) {
   auto job = std::make_shared<TExportJob>();
-  job->request = CurrentRequest(writeFaces);
+  job->request = CurrentExportRequest(writeFaces);
   job->path = path;
   job->totalRows = ExportRowCount(job->request);
   TExportJob& running = *job;

@@ -22,6 +22,9 @@ struct TExportJob {
   ~TExportJob();
 };
 
+// Everything the export of the current Blend view reads, copied now: the view may
+// change while it is written. The slots must hold their pictures.
+TExportRequest CurrentExportRequest(bool writeFaces);
 // Asks where and starts the export; with a slot empty, says that both are needed.
 void ExportWithDialog();
 // Starts writing the current Blend view to `path` (the dialog's answer).
