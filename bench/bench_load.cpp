@@ -3,7 +3,9 @@
 // fit parts, and, for the JPEG, the bare full-size libjpeg-turbo decode of the same file
 // as the yardstick. A repeated load into the same slot reuses the previous picture's
 // storage, as the program does; the first load of a slot pays for fresh pages
-// (FirstLoad).
+// (FirstLoad). Both loads are meant to stay within 1.25 times the bare decode: pixel
+// storage comes in huge pages and the halved levels are built on the other core while
+// the rows arrive.
 //
 // Peak memory is measured separately: `bench_load --peak-memory FORMAT` loads the file
 // into both slots in a fresh process and prints how far VmHWM (peak resident memory)

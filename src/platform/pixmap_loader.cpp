@@ -2,11 +2,12 @@
 // .png still loads and a text file named .png is refused.
 //
 // Buffer reuse: on these machines the first touch of a fresh page costs about 12 us per
-// 4 KiB, so a new 36 MB buffer for a 12-megapixel photo costs ~100 ms before any decoding
-// happens. The file's bytes go into a per-thread scratch buffer that keeps its pages
-// between loads, up to kKeptScratchBytes (a larger file's buffer is released after its
-// load so one huge file does not pin its memory for the program's life). A picture that is
-// kept lends its storage to the next load into the same slot instead.
+// 4 KiB, so a new 36 MB buffer for a 12-megapixel photo would cost ~100 ms before any
+// decoding happens. Pixel storage therefore comes in huge pages (platform/system_pages.h).
+// The file's bytes go into a per-thread scratch buffer that keeps its pages between
+// loads, up to kKeptScratchBytes (a larger file's buffer is released after its load so
+// one huge file does not pin its memory for the program's life). A picture that is kept
+// lends its storage to the next load into the same slot.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,8 @@ namespace {
 constexpr size_t kKeptScratchBytes = 48u << 20;
 // No supported picture within the pixel limit needs a file this large.
 constexpr uintmax_t kMaxFileBytes = 512u << 20;
+// Decoded rows handed to the pyramid builder at a time.
+constexpr int kRowsPerReport = 16;
 
 // Empties a scratch vector, giving its memory back when it has grown past the kept size.
 void ReleaseScratch(std::vector<uint8_t>& scratch) {
@@ -61,11 +64,11 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return std::fread(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
 }
 
-bool Decode(const uint8_t* data, size_t size, TPixmap& out) {
+bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {}) {
   if (size == 0) return false;
   switch (DetectPictureFormat(data, size)) {
-    case TPictureFormat::Png: return DecodePng(data, size, out);
-    case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out);
+    case TPictureFormat::Png: return DecodePng(data, size, out, rowsDone);
+    case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out, rowsDone);
     case TPictureFormat::Webp: return DecodeWebp(data, size, out);
     case TPictureFormat::Tiff: return DecodeTiff(data, size, out);
     case TPictureFormat::Gif:
@@ -128,9 +131,22 @@ TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
   } else {
     base = std::make_shared<TPixmap>();
   }
-  if (!Decode(bytes.data(), bytes.size(), *base)) return {};
+  // The halved levels are built while the rows arrive, on the other core.
+  std::unique_ptr<TPyramidBuilder> builder;
+  int reportedRows = 0;
+  const TRowsDone rowsDone = [&](int rows) {
+    if (!builder) builder = std::make_unique<TPyramidBuilder>(base, std::move(recycled));
+    // A decoder reporting every row would wake the builder's thread thousands of times.
+    if (rows - reportedRows >= kRowsPerReport || rows == base->height) {
+      builder->RowsReady(rows);
+      reportedRows = rows;
+    }
+    return true;
+  };
+  if (!Decode(bytes.data(), bytes.size(), *base, rowsDone)) return {};
+  if (!builder) builder = std::make_unique<TPyramidBuilder>(base, std::move(recycled));
   TLoadedPicture picture;
-  picture.full = BuildMipPyramid(std::move(base), std::move(recycled));
+  picture.full = builder->Finish();
   picture.fitted = ResizePixmap(LevelCovering(*picture.full, fitWidth, fitHeight), fitWidth, fitHeight);
   return picture;
 }
