@@ -19,11 +19,12 @@ namespace {
 // bytes), so a small file of repeated scans could keep the decoder busy for minutes.
 // Real encoders write about ten scans, walking each block of each component a few times;
 // these bound both the count and the blocks walked in all scans together: ten full
-// passes over a colour picture at the pixel limit (about a second here), several times
-// what any encoder's progression asks of the largest progressive picture that fits the
-// memory budget.
+// passes over a 64-megapixel colour picture (about a second here). The largest
+// progressive pictures the memory budget admits (about 144 megapixels with halved
+// colour, 96 with full colour) take about 18 and 21 million blocks in libjpeg's own
+// progression, well within the bound.
 constexpr int kMaxScans = 500;
-constexpr int64_t kMaxScannedBlocks = 10 * 3 * kMaxPicturePixels / 64;
+constexpr int64_t kMaxScannedBlocks = 10 * 3 * 64'000'000LL / 64;
 constexpr int kRowsPerRead = 16;
 
 struct TErrorManager {

@@ -21,8 +21,10 @@
 namespace {
 
 constexpr size_t kKeptScratchBytes = 48u << 20;
-// No supported picture within the pixel limit needs a file this large.
-constexpr uintmax_t kMaxFileBytes = 512u << 20;
+// Room for an uncompressed 8-bit scan at the pixel limit, with alpha (800 MB). Files
+// larger than this (16-bit pictures near the limit stored uncompressed) are refused
+// rather than read whole into memory.
+constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 30;
 // Decoded rows handed to the pyramid builder at a time.
 constexpr int kRowsPerReport = 16;
 
@@ -70,7 +72,7 @@ bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& row
     case TPictureFormat::Png: return DecodePng(data, size, out, rowsDone);
     case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out, rowsDone);
     case TPictureFormat::Webp: return DecodeWebp(data, size, out);
-    case TPictureFormat::Tiff: return DecodeTiff(data, size, out);
+    case TPictureFormat::Tiff: return DecodeTiff(data, size, out, rowsDone);
     case TPictureFormat::Gif:
     case TPictureFormat::Bmp:
     case TPictureFormat::Tga: return DecodeWithStb(data, size, out);

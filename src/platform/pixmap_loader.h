@@ -11,14 +11,15 @@
 #include "platform/mip_pyramid.h"
 #include "platform/pixmap.h"
 
-// 64 megapixels: above any camera this tool is used with, and small enough that a
-// hostile header cannot make the loader allocate gigabytes. A deep fuzzing campaign
+// 200 megapixels: above any camera this tool is used with and above a 2400 dpi scan of
+// a 150 x 100 mm board (134 megapixels), and small enough that a hostile header cannot
+// make the loader allocate gigabytes. A deep fuzzing campaign
 // builds with a smaller limit (TESSARINE_PIXEL_LIMIT), so that its time goes into the
 // decoders' logic rather than into filling the pixels of huge declared sizes.
 #ifdef TESSARINE_PIXEL_LIMIT
 constexpr int64_t kMaxPicturePixels = TESSARINE_PIXEL_LIMIT;
 #else
-constexpr int64_t kMaxPicturePixels = 64LL * 1000 * 1000;
+constexpr int64_t kMaxPicturePixels = 200LL * 1000 * 1000;
 #endif
 // The most memory one decode may take besides the file's own bytes: room for a picture at
 // the pixel limit in RGBA8, plus 64 MB of the decoder's own working memory. A picture
