@@ -122,7 +122,7 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
 }
 
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
-                           std::shared_ptr<TMipPyramid> recycled) {
+                           std::shared_ptr<TMipPyramid> recycled, const TLoadProgress& progress) {
   if (fitWidth <= 0 || fitHeight <= 0) return {};
   std::vector<uint8_t>& bytes = FileScratch();
   TScratchLease fileLease(bytes);
@@ -143,7 +143,7 @@ TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
       builder->RowsReady(rows);
       reportedRows = rows;
     }
-    return true;
+    return !progress || progress(static_cast<float>(rows) / static_cast<float>(base->height));
   };
   if (!Decode(bytes.data(), bytes.size(), *base, rowsDone)) return {};
   if (!builder) builder = std::make_unique<TPyramidBuilder>(base, std::move(recycled));

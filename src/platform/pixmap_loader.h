@@ -5,6 +5,7 @@
 // empty, truncated, corrupt or unsupported file, and for pictures of more than
 // kMaxPicturePixels pixels.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,5 +45,10 @@ struct TLoadedPicture {
 // to an area average: a plain bilinear fit from a picture several times larger would
 // skip most of its pixels and turn fine detail into moire. `recycled`, a picture that
 // nobody else holds any more, lends its storage. Both parts are none on failure.
+//
+// `progress`, when given, is told the share of the picture decoded so far (0 to 1) as
+// the load goes, by the decoders that produce their rows in order (JPEG, PNG without
+// interlacing, TIFF); returning false stops the load, which then gives none.
+using TLoadProgress = std::function<bool(float done)>;
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
-                           std::shared_ptr<TMipPyramid> recycled = nullptr);
+                           std::shared_ptr<TMipPyramid> recycled = nullptr, const TLoadProgress& progress = {});
