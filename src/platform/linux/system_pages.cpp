@@ -30,6 +30,6 @@ void FreePixelBytes(void* memory, size_t bytes) {
   if (bytes < kSmallestHuge) {
     ::operator delete(memory);
   } else {
-    ::operator delete(memory, WholeHugePages(bytes), std::align_val_t{kHugePage});
+    ::operator delete(memory, std::align_val_t{kHugePage});
   }
 }
