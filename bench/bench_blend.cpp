@@ -103,21 +103,25 @@ void BM_MakeBlend(benchmark::State& state) {
 }
 BENCHMARK(BM_MakeBlend)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
-std::shared_ptr<TMipPyramid> NoisyPicture(unsigned seed) {
-  auto picture = TPixmap::Create(4000, 3000, TPixelFormat::RGB8);
+std::shared_ptr<TMipPyramid> NoisyPicture(unsigned seed, int width, int height) {
+  auto picture = TPixmap::Create(width, height, TPixelFormat::RGB8);
   std::mt19937 random(seed);
   for (auto& byte : picture->pixels) byte = static_cast<uint8_t>(random());
   return BuildMipPyramid(picture);
 }
 
-// Arguments: the zoom step (0 is 1x, 8 is 4x, 16 is 16x) and the perspective option
-// (at 1x only the perspective view is rendered from the pictures).
+// Arguments: the zoom step (0 is 1x, 1 and 2 the first quarter-octave steps, which
+// blend two levels, 8 is 4x, 16 is 16x), the perspective option (at 1x only the
+// perspective view is rendered from the pictures) and the pictures' size: 12 for two
+// 4000 x 3000 photos, 134 for two 14173 x 9449 scans (2400 dpi, 150 x 100 mm).
 // Each iteration moves the view by one pixel so that both faces are rendered again.
 void BM_DetailViewStep(benchmark::State& state) {
   TRecordingBackend recorder;
   SetDrawBackend(&recorder);
   app = TAppState();
-  app.fullPictures = {NoisyPicture(1), NoisyPicture(2)};
+  const bool scans = state.range(2) == 134;
+  const int width = scans ? 14173 : 4000, height = scans ? 9449 : 3000;
+  app.fullPictures = {NoisyPicture(1, width, height), NoisyPicture(2, width, height)};
   app.corners = {kCorners[0], kCorners[1]};
   app.perspective = static_cast<int>(state.range(1));
   app.blendView.ZoomAbout({500, 300}, static_cast<int>(state.range(0)), 1004, 578);
@@ -136,11 +140,16 @@ void BM_DetailViewStep(benchmark::State& state) {
   app = TAppState();
 }
 BENCHMARK(BM_DetailViewStep)
-    ->Args({0, 1})
-    ->Args({8, 0})
-    ->Args({8, 1})
-    ->Args({16, 0})
-    ->Args({16, 1})
+    ->Args({0, 1, 12})
+    ->Args({8, 0, 12})
+    ->Args({8, 1, 12})
+    ->Args({16, 0, 12})
+    ->Args({16, 1, 12})
+    ->Args({0, 1, 134})
+    ->Args({1, 1, 134})
+    ->Args({2, 0, 134})
+    ->Args({8, 1, 134})
+    ->Args({16, 1, 134})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
