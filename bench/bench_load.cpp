@@ -3,7 +3,14 @@
 // fit parts, and, for the JPEG, the bare full-size libjpeg-turbo decode of the same file
 // as the yardstick. A repeated load into the same slot reuses the previous picture's
 // storage, as the program does; the first load of a slot pays for fresh pages
-// (FirstLoad).
+// (FirstLoad). Both loads are meant to stay within 1.25 times the bare decode: pixel
+// storage comes in huge pages and the halved levels are built on the other core while
+// the rows arrive.
+//
+// A 134-megapixel scan (uncompressed TIFF) is loaded too (ScanLoad): its time, and in a
+// fresh process (`bench_load --scan-memory`) the resident memory two such scans take once
+// loaded, and how far each load's peak went beyond what its picture keeps (full
+// resolution, halved levels, fitted pixmap) and the file's bytes: at most 64 MB is meant.
 //
 // Peak memory is measured separately: `bench_load --peak-memory FORMAT` loads the file
 // into both slots in a fresh process and prints how far VmHWM (peak resident memory)
@@ -13,6 +20,7 @@
 #include <png.h>
 #include <cstdio>  // jpeglib.h needs FILE declared first
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <webp/encode.h>
 
 #include <algorithm>
@@ -203,10 +211,104 @@ int PrintPeakMemory(const std::string& format) {
   return loaded ? 0 : 1;
 }
 
+// A 2400 dpi scan of a 150 x 100 mm board, 134 megapixels, as an uncompressed TIFF in
+// strips of 16 rows. The pattern is cheap to make: a gradient with hashed grain.
+constexpr int kScanWidth = 14173;
+constexpr int kScanHeight = 9449;
+
+std::string ScanPath() { return "/tmp/tessarine_bench_scan.tif"; }
+
+void WriteScan() {
+  if (std::filesystem::exists(ScanPath())) return;
+  const std::string partial = ScanPath() + ".part";
+  TIFF* tiff = TIFFOpen(partial.c_str(), "w");
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kScanWidth);
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kScanHeight);
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, 16);
+  TBytes row(static_cast<size_t>(kScanWidth) * 3);
+  uint32_t grain = 12345;
+  for (int y = 0; y < kScanHeight; ++y) {
+    for (int x = 0; x < kScanWidth; ++x) {
+      grain ^= grain << 13;
+      grain ^= grain >> 17;
+      grain ^= grain << 5;
+      const int noise = static_cast<int>(grain & 15);
+      row[3 * x] = static_cast<uint8_t>(40 + x * 150 / kScanWidth + noise);
+      row[3 * x + 1] = static_cast<uint8_t>(((x / 400 + y / 400) % 2 ? 170 : 60) + noise);
+      row[3 * x + 2] = static_cast<uint8_t>(50 + y * 120 / kScanHeight + noise);
+    }
+    TIFFWriteScanline(tiff, row.data(), static_cast<uint32_t>(y), 0);
+  }
+  TIFFClose(tiff);
+  std::filesystem::rename(partial, ScanPath());
+}
+
+// Bytes a loaded picture keeps: every level and the fitted pixmap.
+size_t KeptBytes(const TLoadedPicture& picture) {
+  size_t bytes = picture.fitted->pixels.size();
+  for (const auto& level : picture.full->levels) bytes += level->pixels.size();
+  return bytes;
+}
+
+long StatusKib(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+  }
+  return -1;
+}
+
+// Starts VmHWM afresh from the current resident size.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Loads the scan into both slots in turn and prints, in MB: the resident memory both
+// pictures take in all, and for each load how far its peak went beyond what the loaded
+// picture keeps and the file's bytes read for it.
+int PrintScanMemory() {
+  const long baseline = StatusKib("VmRSS");
+  const double fileMb = static_cast<double>(std::filesystem::file_size(ScanPath())) / (1 << 20);
+  TLoadedPicture slots[2];
+  double beyond[2] = {0, 0};
+  for (int s = 0; s < 2; ++s) {
+    ResetPeak();
+    const long before = StatusKib("VmRSS");
+    slots[s] = LoadPicture(ScanPath(), kFitWidth, kFitHeight);
+    if (!slots[s].fitted) return 1;
+    const double peakMb = (StatusKib("VmHWM") - before) / 1024.0;
+    beyond[s] = peakMb - static_cast<double>(KeptBytes(slots[s])) / (1 << 20) - fileMb;
+  }
+  std::printf("%.1f %.1f %.1f\n", (StatusKib("VmRSS") - baseline) / 1024.0, beyond[0], beyond[1]);
+  return 0;
+}
+
+void BM_ScanMemory(benchmark::State& state) {
+  WriteScan();
+  for (auto _ : state) {
+    TLoadedPicture picture = LoadPicture(ScanPath(), kFitWidth, kFitHeight);
+    benchmark::DoNotOptimize(picture.fitted);
+  }
+  const std::string command = std::filesystem::read_symlink("/proc/self/exe").string() + " --scan-memory";
+  if (FILE* child = popen(command.c_str(), "r")) {
+    double total = -1, beyondA = -1, beyondB = -1;
+    if (std::fscanf(child, "%lf %lf %lf", &total, &beyondA, &beyondB) == 3) {
+      state.counters["two_scans_MB"] = total;
+      state.counters["beyond_needs_MB"] = std::max(beyondA, beyondB);
+    }
+    pclose(child);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return PrintPeakMemory(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--scan-memory") == 0) return PrintScanMemory();
   WritePhotos();
   for (const std::string format : {"jpg", "png", "webp"}) {
     benchmark::RegisterBenchmark(("FittedLoad/" + format).c_str(), BM_FittedLoad, format)->Unit(benchmark::kMillisecond);
@@ -216,6 +318,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("ResampleOnly/" + format).c_str(), BM_ResampleOnly, format)->Unit(benchmark::kMillisecond);
   }
   benchmark::RegisterBenchmark("BareJpegFullDecode", BM_BareJpegFullDecode)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("ScanLoad/134MP_tiff", BM_ScanMemory)->Unit(benchmark::kMillisecond)->Iterations(2);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -6,6 +6,7 @@
 // pixel buffer is allocated.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "platform/pixmap.h"
 
@@ -21,10 +22,16 @@ bool LooksLikeTiff(const uint8_t* data, size_t size);
 enum class TPictureFormat { Png, Jpeg, Webp, Gif, Bmp, Tiff, Tga };
 TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size);
 
-bool DecodePng(const uint8_t* data, size_t size, TPixmap& out);
-bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out);
+// Told, as a decode goes, that rows [0, rows) of `out` are final (out has its final shape
+// by then), so that work on them can start before the whole picture is there. Returning
+// false stops the decode, which then fails. Decoders that produce their rows in order
+// report them; the others decode without calling it.
+using TRowsDone = std::function<bool(int rows)>;
+
+bool DecodePng(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
+bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
-bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out);
+bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);
 

@@ -19,11 +19,12 @@ namespace {
 // bytes), so a small file of repeated scans could keep the decoder busy for minutes.
 // Real encoders write about ten scans, walking each block of each component a few times;
 // these bound both the count and the blocks walked in all scans together: ten full
-// passes over a colour picture at the pixel limit (about a second here), several times
-// what any encoder's progression asks of the largest progressive picture that fits the
-// memory budget.
+// passes over a 64-megapixel colour picture (about a second here). The largest
+// progressive pictures the memory budget admits (about 144 megapixels with halved
+// colour, 96 with full colour) take about 18 and 21 million blocks in libjpeg's own
+// progression, well within the bound.
 constexpr int kMaxScans = 500;
-constexpr int64_t kMaxScannedBlocks = 10 * 3 * kMaxPicturePixels / 64;
+constexpr int64_t kMaxScannedBlocks = 10 * 3 * 64'000'000LL / 64;
 constexpr int kRowsPerRead = 16;
 
 struct TErrorManager {
@@ -77,7 +78,7 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
 // buffers it fills belong to the caller.
 bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, TScanBudget& scans,
                      const uint8_t* data, size_t size, TPixmap& out,
-                     std::vector<uint8_t>& cmykRow) {
+                     std::vector<uint8_t>& cmykRow, const TRowsDone& rowsDone) {
   if (setjmp(errors.jump)) return false;
   jpeg_create_decompress(&cinfo);  // clears every field but the error manager
   cinfo.progress = &scans.base;
@@ -106,13 +107,14 @@ bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, TScan
       JSAMPROW row = cmykRow.data();
       if (jpeg_read_scanlines(&cinfo, &row, 1) != 1) return false;
       CmykRowToRgb(cmykRow.data(), out.Row(y), out.width, cinfo.saw_Adobe_marker);
-      continue;
+    } else {
+      // Handing libjpeg several rows at once spares it copying through its own row buffer.
+      JSAMPROW rows[kRowsPerRead];
+      const int count = std::min(kRowsPerRead, out.height - y);
+      for (int r = 0; r < count; ++r) rows[r] = out.Row(y + r);
+      if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) return false;
     }
-    // Handing libjpeg several rows at once spares it copying through its own row buffer.
-    JSAMPROW rows[kRowsPerRead];
-    const int count = std::min(kRowsPerRead, out.height - y);
-    for (int r = 0; r < count; ++r) rows[r] = out.Row(y + r);
-    if (jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(count)) == 0) return false;
+    if (rowsDone && !rowsDone(static_cast<int>(cinfo.output_scanline))) return false;
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -124,7 +126,7 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
 
-bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out) {
+bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   jpeg_decompress_struct cinfo{};
   TErrorManager errors{};
   cinfo.err = jpeg_std_error(&errors.base);
@@ -133,7 +135,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out) {
   TScanBudget scans{};
   scans.base.progress_monitor = LimitScans;
   std::vector<uint8_t> cmykRow;
-  const bool ok = DecodeScanlines(cinfo, errors, scans, data, size, out, cmykRow);
+  const bool ok = DecodeScanlines(cinfo, errors, scans, data, size, out, cmykRow, rowsDone);
   jpeg_destroy_decompress(&cinfo);
   return ok;
 }

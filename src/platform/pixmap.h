@@ -5,14 +5,42 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
+
+#include "platform/system_pages.h"
 
 enum class TPixelFormat { RGB8, RGBA8 };
 
 int BytesPerPixel(TPixelFormat format);
 
+// Storage for pixels: from the system's fastest pages (platform/system_pages.h), and
+// left unwritten when a buffer grows, since every writer of a fresh pixmap sets each byte
+// it keeps (TPixmap::Create clears explicitly); zeroing 36 MB first would cost as much
+// as a good part of a decode.
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) {}
+  T* allocate(size_t count) { return static_cast<T*>(AllocatePixelBytes(count * sizeof(T))); }
+  void deallocate(T* memory, size_t count) { FreePixelBytes(memory, count * sizeof(T)); }
+  template <class U, class... Args>
+  void construct(U* place, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(place)) U;
+    } else {
+      ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+  }
+  friend bool operator==(const TPixelAllocator&, const TPixelAllocator&) { return true; }
+  friend bool operator!=(const TPixelAllocator&, const TPixelAllocator&) { return false; }
+};
+using TPixelBytes = std::vector<uint8_t, TPixelAllocator<uint8_t>>;
+
 struct TPixmap {
-  std::vector<uint8_t> pixels;
+  TPixelBytes pixels;
   int width = 0;
   int height = 0;
   int pitch = 0;

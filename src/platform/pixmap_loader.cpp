@@ -2,11 +2,12 @@
 // .png still loads and a text file named .png is refused.
 //
 // Buffer reuse: on these machines the first touch of a fresh page costs about 12 us per
-// 4 KiB, so a new 36 MB buffer for a 12-megapixel photo costs ~100 ms before any decoding
-// happens. The file's bytes go into a per-thread scratch buffer that keeps its pages
-// between loads, up to kKeptScratchBytes (a larger file's buffer is released after its
-// load so one huge file does not pin its memory for the program's life). A picture that is
-// kept lends its storage to the next load into the same slot instead.
+// 4 KiB, so a new 36 MB buffer for a 12-megapixel photo would cost ~100 ms before any
+// decoding happens. Pixel storage therefore comes in huge pages (platform/system_pages.h).
+// The file's bytes go into a per-thread scratch buffer that keeps its pages between
+// loads, up to kKeptScratchBytes (a larger file's buffer is released after its load so
+// one huge file does not pin its memory for the program's life). A picture that is kept
+// lends its storage to the next load into the same slot.
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -20,8 +21,12 @@
 namespace {
 
 constexpr size_t kKeptScratchBytes = 48u << 20;
-// No supported picture within the pixel limit needs a file this large.
-constexpr uintmax_t kMaxFileBytes = 512u << 20;
+// Room for an uncompressed 8-bit scan at the pixel limit, with alpha (800 MB). Files
+// larger than this (16-bit pictures near the limit stored uncompressed) are refused
+// rather than read whole into memory.
+constexpr uintmax_t kMaxFileBytes = uintmax_t{1} << 30;
+// Decoded rows handed to the pyramid builder at a time.
+constexpr int kRowsPerReport = 16;
 
 // Empties a scratch vector, giving its memory back when it has grown past the kept size.
 void ReleaseScratch(std::vector<uint8_t>& scratch) {
@@ -61,13 +66,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return std::fread(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
 }
 
-bool Decode(const uint8_t* data, size_t size, TPixmap& out) {
+bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {}) {
   if (size == 0) return false;
   switch (DetectPictureFormat(data, size)) {
-    case TPictureFormat::Png: return DecodePng(data, size, out);
-    case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out);
+    case TPictureFormat::Png: return DecodePng(data, size, out, rowsDone);
+    case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out, rowsDone);
     case TPictureFormat::Webp: return DecodeWebp(data, size, out);
-    case TPictureFormat::Tiff: return DecodeTiff(data, size, out);
+    case TPictureFormat::Tiff: return DecodeTiff(data, size, out, rowsDone);
     case TPictureFormat::Gif:
     case TPictureFormat::Bmp:
     case TPictureFormat::Tga: return DecodeWithStb(data, size, out);
@@ -117,7 +122,7 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
 }
 
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
-                           std::shared_ptr<TMipPyramid> recycled) {
+                           std::shared_ptr<TMipPyramid> recycled, const TLoadProgress& progress) {
   if (fitWidth <= 0 || fitHeight <= 0) return {};
   std::vector<uint8_t>& bytes = FileScratch();
   TScratchLease fileLease(bytes);
@@ -128,9 +133,22 @@ TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
   } else {
     base = std::make_shared<TPixmap>();
   }
-  if (!Decode(bytes.data(), bytes.size(), *base)) return {};
+  // The halved levels are built while the rows arrive, on the other core.
+  std::unique_ptr<TPyramidBuilder> builder;
+  int reportedRows = 0;
+  const TRowsDone rowsDone = [&](int rows) {
+    if (!builder) builder = std::make_unique<TPyramidBuilder>(base, std::move(recycled));
+    // A decoder reporting every row would wake the builder's thread thousands of times.
+    if (rows - reportedRows >= kRowsPerReport || rows == base->height) {
+      builder->RowsReady(rows);
+      reportedRows = rows;
+    }
+    return !progress || progress(static_cast<float>(rows) / static_cast<float>(base->height));
+  };
+  if (!Decode(bytes.data(), bytes.size(), *base, rowsDone)) return {};
+  if (!builder) builder = std::make_unique<TPyramidBuilder>(base, std::move(recycled));
   TLoadedPicture picture;
-  picture.full = BuildMipPyramid(std::move(base), std::move(recycled));
+  picture.full = builder->Finish();
   picture.fitted = ResizePixmap(LevelCovering(*picture.full, fitWidth, fitHeight), fitWidth, fitHeight);
   return picture;
 }

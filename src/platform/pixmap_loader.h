@@ -5,20 +5,22 @@
 // empty, truncated, corrupt or unsupported file, and for pictures of more than
 // kMaxPicturePixels pixels.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "platform/mip_pyramid.h"
 #include "platform/pixmap.h"
 
-// 64 megapixels: above any camera this tool is used with, and small enough that a
-// hostile header cannot make the loader allocate gigabytes. A deep fuzzing campaign
+// 200 megapixels: above any camera this tool is used with and above a 2400 dpi scan of
+// a 150 x 100 mm board (134 megapixels), and small enough that a hostile header cannot
+// make the loader allocate gigabytes. A deep fuzzing campaign
 // builds with a smaller limit (TESSARINE_PIXEL_LIMIT), so that its time goes into the
 // decoders' logic rather than into filling the pixels of huge declared sizes.
 #ifdef TESSARINE_PIXEL_LIMIT
 constexpr int64_t kMaxPicturePixels = TESSARINE_PIXEL_LIMIT;
 #else
-constexpr int64_t kMaxPicturePixels = 64LL * 1000 * 1000;
+constexpr int64_t kMaxPicturePixels = 200LL * 1000 * 1000;
 #endif
 // The most memory one decode may take besides the file's own bytes: room for a picture at
 // the pixel limit in RGBA8, plus 64 MB of the decoder's own working memory. A picture
@@ -43,5 +45,10 @@ struct TLoadedPicture {
 // to an area average: a plain bilinear fit from a picture several times larger would
 // skip most of its pixels and turn fine detail into moire. `recycled`, a picture that
 // nobody else holds any more, lends its storage. Both parts are none on failure.
+//
+// `progress`, when given, is told the share of the picture decoded so far (0 to 1) as
+// the load goes, by the decoders that produce their rows in order (JPEG, PNG without
+// interlacing, TIFF); returning false stops the load, which then gives none.
+using TLoadProgress = std::function<bool(float done)>;
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
-                           std::shared_ptr<TMipPyramid> recycled = nullptr);
+                           std::shared_ptr<TMipPyramid> recycled = nullptr, const TLoadProgress& progress = {});

@@ -2,6 +2,7 @@
 // file carries alpha (an alpha channel or a tRNS chunk).
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -16,6 +17,8 @@ namespace {
 constexpr png_alloc_size_t kMaxChunkBytes = 8u << 20;
 // Per-side limit; the area limit is checked separately once the header is read.
 constexpr png_uint_32 kMaxSide = 1u << 20;
+// Rows read between two reports of progress.
+constexpr int kRowsPerRead = 16;
 
 struct TMemoryReader {
   const uint8_t* data;
@@ -52,7 +55,7 @@ bool RequestRgb8(png_structp png, png_infop info) {
 // Everything that owns memory lives outside the setjmp frame, so a longjmp from libpng
 // leaves nothing behind: the structs are destroyed by the caller's guard.
 bool DecodeRows(png_structp png, png_infop info, TMemoryReader& reader, TPixmap& out,
-                std::vector<png_bytep>& rows) {
+                std::vector<png_bytep>& rows, const TRowsDone& rowsDone) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_set_read_fn(png, &reader, ReadFromMemory);
   png_read_info(png, info);
@@ -64,7 +67,16 @@ bool DecodeRows(png_structp png, png_infop info, TMemoryReader& reader, TPixmap&
   if (png_get_rowbytes(png, info) != static_cast<size_t>(out.pitch)) return false;
   rows.resize(static_cast<size_t>(height));
   for (int y = 0; y < out.height; ++y) rows[static_cast<size_t>(y)] = out.Row(y);
-  png_read_image(png, rows.data());
+  if (png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+    // Every pass touches rows all over the picture: none is final before the last.
+    png_read_image(png, rows.data());
+  } else {
+    for (int y = 0; y < out.height; y += kRowsPerRead) {
+      const int count = std::min(kRowsPerRead, out.height - y);
+      png_read_rows(png, rows.data() + y, nullptr, static_cast<png_uint_32>(count));
+      if (rowsDone && !rowsDone(y + count)) return false;
+    }
+  }
   png_read_end(png, nullptr);
   return true;
 }
@@ -73,7 +85,7 @@ bool DecodeRows(png_structp png, png_infop info, TMemoryReader& reader, TPixmap&
 
 bool LooksLikePng(const uint8_t* data, size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
-bool DecodePng(const uint8_t* data, size_t size, TPixmap& out) {
+bool DecodePng(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
@@ -90,7 +102,7 @@ bool DecodePng(const uint8_t* data, size_t size, TPixmap& out) {
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
   TMemoryReader reader{data, size, 0};
   std::vector<png_bytep> rows;
-  const bool ok = DecodeRows(png, info, reader, out, rows);
+  const bool ok = DecodeRows(png, info, reader, out, rows, rowsDone);
   png_destroy_read_struct(&png, &info, nullptr);
   return ok;
 }

@@ -8,11 +8,13 @@
 // is rounded to nearest, halves upward; the result is the exact bilinear value rounded,
 // independent of floating-point contraction or the compiler's choices.
 //
-// Column taps and weights are computed once per call; rows are walked once, so the cost
-// is proportional to the target size (a 12-megapixel source costs no more than a small one
-// beyond the two source rows each target row reads).
+// Column taps and weights are computed once per call; rows are walked once, in bands
+// shared among the cores, so the cost is proportional to the target size (a
+// 12-megapixel source costs no more than a small one beyond the two source rows each
+// target row reads).
 #include <vector>
 
+#include "platform/parallel.h"
 #include "platform/pixmap.h"
 
 namespace {
@@ -45,9 +47,8 @@ std::vector<TAxisTap> AxisTaps(int sourceSize, int targetSize) {
 }
 
 template <int Channels>
-void ResampleRows(const TPixmap& source, TPixmap& target) {
-  const std::vector<TAxisTap> columns = AxisTaps(source.width, target.width);
-  const std::vector<TAxisTap> rows = AxisTaps(source.height, target.height);
+void ResampleRows(const TPixmap& source, TPixmap& target, const std::vector<TAxisTap>& columns,
+                  const std::vector<TAxisTap>& rows, int begin, int end) {
   const int64_t wx = 2 * int64_t{target.width};
   const int64_t wy = 2 * int64_t{target.height};
   // The weights add up to wx * wy. Multiplying by its reciprocal in double is off by at
@@ -57,7 +58,7 @@ void ResampleRows(const TPixmap& source, TPixmap& target) {
   const double scale = 1.0 / (static_cast<double>(wx) * static_cast<double>(wy));
   constexpr double kHalfUp = 0.5 + 1e-12;
 
-  for (int j = 0; j < target.height; ++j) {
+  for (int j = begin; j < end; ++j) {
     const TAxisTap& row = rows[static_cast<size_t>(j)];
     const uint8_t* top = source.Row(row.first);
     const uint8_t* bottom = source.Row(row.second);
@@ -88,10 +89,16 @@ void ResampleRows(const TPixmap& source, TPixmap& target) {
 std::shared_ptr<TPixmap> ResizePixmap(const TPixmap& source, int width, int height) {
   if (width <= 0 || height <= 0 || source.width <= 0 || source.height <= 0) return nullptr;
   auto target = TPixmap::Create(width, height, source.format);
-  if (source.format == TPixelFormat::RGBA8) {
-    ResampleRows<4>(source, *target);
-  } else {
-    ResampleRows<3>(source, *target);
-  }
+  const std::vector<TAxisTap> columns = AxisTaps(source.width, target->width);
+  const std::vector<TAxisTap> rows = AxisTaps(source.height, target->height);
+  // Rows are independent and each is computed exactly, so bands on several cores give
+  // the same pixels as one loop.
+  ParallelBands(height, [&](int begin, int end) {
+    if (source.format == TPixelFormat::RGBA8) {
+      ResampleRows<4>(source, *target, columns, rows, begin, end);
+    } else {
+      ResampleRows<3>(source, *target, columns, rows, begin, end);
+    }
+  });
   return target;
 }

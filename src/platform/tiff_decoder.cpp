@@ -188,7 +188,7 @@ struct TRgbaImage {
   }
 };
 
-bool DecodeBands(TIFF* tiff, TPixmap& out) {
+bool DecodeBands(TIFF* tiff, TPixmap& out, const TRowsDone& rowsDone) {
   char message[1024];
   if (!IsClaimedLayout(tiff) || !TIFFRGBAImageOK(tiff, message)) return false;
   uint32_t width = 0, height = 0;
@@ -223,6 +223,7 @@ bool DecodeBands(TIFF* tiff, TPixmap& out) {
         StoreRgbRow(packed, row, out.width);
       }
     }
+    if (rowsDone && !rowsDone(static_cast<int>(top + rows))) return false;
   }
   return true;
 }
@@ -237,7 +238,7 @@ bool LooksLikeTiff(const uint8_t* data, size_t size) {
   return little || big;
 }
 
-bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out) {
+bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   std::unique_ptr<TIFFOpenOptions, TOptionsFreer> options(TIFFOpenOptionsAlloc());
   if (!options) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
@@ -249,5 +250,5 @@ bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out) {
   std::unique_ptr<TIFF, TTiffCloser> tiff(TIFFClientOpenExt("memory", "r", &file, ReadMemory, RefuseWrite,
                                                            SeekMemory, CloseMemory, MemorySize, MapMemory,
                                                            UnmapMemory, options.get()));
-  return tiff && DecodeBands(tiff.get(), out);
+  return tiff && DecodeBands(tiff.get(), out, rowsDone);
 }

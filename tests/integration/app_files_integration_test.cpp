@@ -6,11 +6,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/app_state.h"
 #include "app/export/export_job.h"
+#include "app/images/slot_load.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
+#include "platform/input.h"
 #include "platform/pixmap_loader.h"
 #include "platform/png_encoder.h"
 #include "support/app_driver.h"
@@ -174,6 +177,39 @@ TEST_F(FilesOnGlTest, ADroppedTransparentPictureIsGrabbedOverThePanelAsOnAReleas
   driver->Click(600, 400);  // a release on the tab, away from the handles
   ASSERT_NE(app.canvasGrabs[0], dropped);
   EXPECT_EQ(app.canvasGrabs[0]->pixels, dropped->pixels);
+}
+
+// A load that takes long, on the real window: the window goes on drawing the tab and the
+// dialog with its progress bar while the picture loads, and Escape stops a load, leaving
+// the slot as it was.
+TEST_F(FilesOnGlTest, ALongLoadKeepsDrawingAndEscapeStopsIt) {
+  app.loadPatienceMs = 0;  // every load counts as long
+  Load(0, pictureA);
+  ASSERT_TRUE(SlotLoadRunning());
+  EXPECT_TRUE(app.modalShown) << "the progress dialog shows";
+  for (int frame = 0; frame < 20000 && SlotLoadRunning(); ++frame) {
+    driver->Frame(1019, 168, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(SlotLoadRunning());
+  ASSERT_NE(app.images[0], nullptr);
+  ASSERT_NE(app.canvasGrabs[0], nullptr);
+  EXPECT_EQ(Green(app.canvasGrabs[0]->ReadPixel(0, 577)), 254);
+
+  const std::shared_ptr<TMipPyramid> kept = app.fullPictures[0];
+  const std::shared_ptr<TPixmap> keptGrab = app.canvasGrabs[0];
+  Load(0, pictureB);
+  ASSERT_TRUE(SlotLoadRunning());
+  FeedKeyPress(27);
+  driver->Frame(1019, 168, false);
+  for (int frame = 0; frame < 20000 && SlotLoadRunning(); ++frame) {
+    driver->Frame(1019, 168, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(app.fullPictures[0], kept);
+  EXPECT_EQ(app.imagePaths[0], pictureA);
+  EXPECT_EQ(app.canvasGrabs[0]->pixels, keptGrab->pixels);
+  EXPECT_FALSE(app.modalShown);
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 // Image tabs on the recording backend: the load path, the dialog's arguments, the
-// toast, the error dialog, the layout and when the canvas is grabbed.
+// toast, the error dialog, the layout, when the canvas is grabbed, and the dialog of a
+// load that takes long.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/app_state.h"
+#include "app/images/slot_load.h"
 #include "gui/gui.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
@@ -120,6 +124,69 @@ TEST_F(ImageSlotsTest, GrabsOnlyInReleaseFramesOnASlotWithAPicture) {
   EXPECT_EQ(recorder.grabCount, afterLoad);
   driver.Frame(500, 500, false);
   EXPECT_EQ(recorder.grabCount, afterLoad + 1);
+}
+
+// Frames as the main loop draws them while a load goes on, until it has ended.
+void FramesUntilLoaded(TAppDriver& driver) {
+  for (int frame = 0; frame < 20000 && SlotLoadRunning(); ++frame) {
+    driver.Frame(0, 0, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(SlotLoadRunning());
+}
+
+TEST_F(ImageSlotsTest, ALongLoadShowsItsProgressAndCancelLeavesTheSlotAsItWas) {
+  // Every load counts as long: none is waited for.
+  app.loadPatienceMs = 0;
+  LoadCapturingStdout(picture);
+  EXPECT_EQ(app.images[0], nullptr);
+  ASSERT_TRUE(SlotLoadRunning());
+  // The click's frame already shows the dialog, over the tab that goes on drawing.
+  EXPECT_NE(FindText(recorder, "Loading"), nullptr);
+  EXPECT_NE(FindText(recorder, "board face.bmp"), nullptr);
+  EXPECT_NE(FindText(recorder, "Load Image A"), nullptr);
+  FramesUntilLoaded(driver);
+  ASSERT_NE(app.images[0], nullptr);
+  EXPECT_EQ(app.imagePaths[0], picture);
+  EXPECT_EQ(gui.toastText, "Loaded " + picture);
+  ASSERT_NE(app.canvasGrabs[0], nullptr) << "no release grabbed it: the frame after the load does";
+
+  // Large enough that its load is still going when the click's release comes, three
+  // frames later (a button acts on the release).
+  const std::shared_ptr<TMipPyramid> kept = app.fullPictures[0];
+  const std::string other = folder + "/other.bmp";
+  WriteTestBmp(other, 3000, 2000, [](int x, int y) { return static_cast<uint32_t>(x ^ y); });
+  gui.toastText.clear();
+  LoadCapturingStdout(other);
+  ASSERT_TRUE(SlotLoadRunning());
+  const TDrawCall* cancel = FindText(recorder, "Cancel");
+  ASSERT_NE(cancel, nullptr);
+  driver.Click(static_cast<int>(cancel->x) + 4, static_cast<int>(cancel->y) + 4);
+  FramesUntilLoaded(driver);
+  EXPECT_EQ(app.fullPictures[0], kept);
+  EXPECT_EQ(app.imagePaths[0], picture);
+  EXPECT_EQ(gui.toastText, "");
+  EXPECT_EQ(app.loadFailed, 0);
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(FindText(recorder, "Loading"), nullptr);
+}
+
+TEST_F(ImageSlotsTest, ALongLoadThatFailsRaisesTheErrorAsAQuickOneDoes) {
+  app.loadPatienceMs = 0;
+  const std::string broken = folder + "/broken.png";
+  std::ofstream(broken) << "not a picture";
+  LoadCapturingStdout(broken);
+  FramesUntilLoaded(driver);
+  EXPECT_EQ(app.loadFailed, 1);
+  EXPECT_EQ(app.images[0], nullptr);
+  EXPECT_EQ(app.imagePaths[0], broken);
+}
+
+TEST_F(ImageSlotsTest, AQuickLoadShowsNoDialogAndIsPlacedInItsOwnFrame) {
+  LoadCapturingStdout(picture);
+  EXPECT_FALSE(SlotLoadRunning());
+  EXPECT_NE(app.images[0], nullptr);
+  EXPECT_EQ(FindText(recorder, "Loading"), nullptr);
 }
 
 }  // namespace

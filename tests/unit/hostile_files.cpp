@@ -185,20 +185,21 @@ std::vector<THostileFile> HostileFiles() {
     const TBytes text = {'1', 0, '2', 0};
     files.push_back({type, PngWithChunk(type, {}, 0x7FFFFFF0u), PngWithChunk(type, text, 4)});
   }
-  // An 8000 x 8000 progressive colour JPEG holding 16 x 16 pixels of data: its
-  // coefficients alone would take 192 MB beside a 192 MB picture.
+  // Pictures just under the 200-megapixel limit: 14000 x 14000. A progressive colour
+  // JPEG holding 16 x 16 pixels of data: its coefficients alone would take 1.2 GB beside
+  // a 588 MB picture.
   TJpegSpec progressive{16, 16, 3, TBytes(16 * 16 * 3, 128), true, 90};
   progressive.progressive = true;
-  files.push_back({"progressive_8000.jpg", WithJpegFrameSize(EncodeJpeg(progressive), 8000, 8000),
+  files.push_back({"progressive_14000.jpg", WithJpegFrameSize(EncodeJpeg(progressive), 14000, 14000),
                    EncodeJpeg(progressive)});
   files.push_back({"scan_count_bomb.jpg", JpegScanBomb(2048, 2048, 600), JpegScanBomb(2048, 2048, 20)});
   files.push_back({"scan_work_bomb.jpg", JpegScanBomb(6000, 6000, 100), JpegScanBomb(6000, 6000, 20)});
-  files.push_back({"lossless_8000.webp", LosslessWebpClaiming(8000, 8000), LosslessWebpClaiming(2, 2)});
-  files.push_back({"animation_canvas_8000.webp", AnimatedWebpOnCanvas(8000, 8000), AnimatedWebpOnCanvas(2, 2)});
-  files.push_back({"claims_8000.gif", GifClaiming(8000, 8000, 16 << 10), GifClaiming(64, 64, 16)});
-  files.push_back({"one_bit_8000.bmp", OneBitBmp(8000, 8000), OneBitBmp(64, 64)});
-  files.push_back({"single_strip_8000.tif", SingleStripTiffClaiming(8000, 8000), SingleStripTiffClaiming(64, 64)});
+  files.push_back({"lossless_14000.webp", LosslessWebpClaiming(14000, 14000), LosslessWebpClaiming(2, 2)});
+  files.push_back({"animation_canvas_14000.webp", AnimatedWebpOnCanvas(14000, 14000), AnimatedWebpOnCanvas(2, 2)});
+  files.push_back({"claims_14000.gif", GifClaiming(14000, 14000, 48 << 10), GifClaiming(64, 64, 16)});
+  files.push_back({"one_bit_14000.bmp", OneBitBmp(14000, 14000), OneBitBmp(64, 64)});
+  files.push_back({"single_strip_14000.tif", SingleStripTiffClaiming(14000, 14000), SingleStripTiffClaiming(64, 64)});
   files.push_back({"claims_100000.tif", SingleStripTiffClaiming(100000, 100000), SingleStripTiffClaiming(64, 64)});
-  files.push_back({"run_length_8000.tga", RunLengthTga(8000, 8000), RunLengthTga(64, 64)});
+  files.push_back({"run_length_14000.tga", RunLengthTga(14000, 14000), RunLengthTga(64, 64)});
   return files;
 }

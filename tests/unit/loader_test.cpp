@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/decoders.h"
 #include "platform/pixmap_loader.h"
 #include "unit/picture_writers.h"
 
@@ -288,8 +290,44 @@ TEST_F(LoaderTest, LoadedPictureKeepsTheFullDecodeAndFitsItsCoveringLevel) {
       ASSERT_NE(picture.full, nullptr);
       ASSERT_NE(picture.fitted, nullptr);
       EXPECT_EQ(picture.full->Base().pixels, full->pixels);
+      // The halved levels, built while the rows arrived, are those of the whole picture.
+      const auto expected = BuildMipPyramid(full->Copy());
+      ASSERT_EQ(picture.full->levels.size(), expected->levels.size());
+      for (size_t k = 0; k < expected->levels.size(); ++k) {
+        EXPECT_EQ(picture.full->levels[k]->pixels, expected->levels[k]->pixels) << "level " << k;
+      }
       EXPECT_EQ(picture.fitted->pixels, ResizePixmap(*picture.full->levels[fit.level], fit.width, fit.height)->pixels);
     }
+  }
+}
+
+TEST_F(LoaderTest, RowDecodersReportFinalRowsInOrderAndStopWhenTold) {
+  const TBytes photo = PhotoLikeRgb(40, 70, 5);
+  struct TRowDecoder {
+    const char* name;
+    bool (*decode)(const uint8_t*, size_t, TPixmap&, const TRowsDone&);
+    TBytes bytes;
+  };
+  const TRowDecoder files[] = {
+      {"jpeg", DecodeJpeg, EncodeJpeg({40, 70, 3, photo, true, 90})},
+      {"png", DecodePng, EncodePng({40, 70, PNG_COLOR_TYPE_RGB, 8, photo, {}, {}, false})},
+  };
+  for (const auto& [name, decode, bytes] : files) {
+    SCOPED_TRACE(name);
+    std::vector<int> reports;
+    TPixmap out;
+    ASSERT_TRUE(decode(bytes.data(), bytes.size(), out, [&](int rows) {
+      reports.push_back(rows);
+      return true;
+    }));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_GT(reports.front(), 0);
+    EXPECT_EQ(reports.back(), 70);
+
+    int calls = 0;
+    EXPECT_FALSE(decode(bytes.data(), bytes.size(), out, [&](int) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
   }
 }
 

@@ -1,8 +1,11 @@
 // The halved levels behind the detail view: rounded 2 x 2 means, odd edges averaged with
-// themselves, a chain down to one pixel, and recycled storage giving the same levels.
+// themselves, a chain down to one pixel, recycled storage giving the same levels, and
+// the same levels again when they are built while the rows arrive.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 
 #include "platform/mip_pyramid.h"
 #include "support/test_pictures.h"
@@ -49,6 +52,32 @@ TEST(MipPyramidTest, RecycledStorageGivesTheSameLevels) {
   ASSERT_EQ(reused->levels.size(), fresh->levels.size());
   for (size_t k = 0; k < fresh->levels.size(); ++k) EXPECT_EQ(reused->levels[k]->pixels, fresh->levels[k]->pixels);
   EXPECT_EQ(reused->levels[1]->pixels.data(), firstLevelStorage);
+}
+
+TEST(MipPyramidTest, BuildingWhileRowsArriveGivesTheSameLevels) {
+  // Odd and even sizes, rows reported one at a time, in steps that straddle level
+  // boundaries, all at once, or never (Finish alone).
+  struct TCase {
+    int width, height, step;
+    TPixelFormat format;
+  };
+  const TCase cases[] = {{13, 6, 1, TPixelFormat::RGB8},    {37, 101, 3, TPixelFormat::RGBA8},
+                         {64, 64, 16, TPixelFormat::RGB8},  {5, 300, 7, TPixelFormat::RGB8},
+                         {40, 33, 33, TPixelFormat::RGBA8}, {40, 33, 0, TPixelFormat::RGB8}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " by " + std::to_string(c.step));
+    const auto picture = RandomPixmap(c.width, c.height, c.format, 7);
+    const auto expected = BuildMipPyramid(picture->Copy());
+    TPyramidBuilder builder(picture, nullptr);
+    for (int rows = c.step; c.step > 0 && rows < c.height + c.step; rows += c.step) {
+      builder.RowsReady(std::min(rows, c.height));
+    }
+    const auto built = builder.Finish();
+    ASSERT_EQ(built->levels.size(), expected->levels.size());
+    for (size_t k = 0; k < expected->levels.size(); ++k) {
+      EXPECT_EQ(built->levels[k]->pixels, expected->levels[k]->pixels) << "level " << k;
+    }
+  }
 }
 
 TEST(MipPyramidTest, LevelCoveringIsTheSmallestStillLargeEnough) {

@@ -8,6 +8,7 @@
 #include "app/images/corners.h"
 #include "app/error_dialog.h"
 #include "app/images/handle_loupe.h"
+#include "app/images/slot_load.h"
 #include "app/input_focus.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
@@ -17,10 +18,10 @@
 #include "platform/pixmap_loader.h"
 #include "platform/streams.h"
 
-namespace {
-
 int FittedWidth() { return app.screenWidth - 20; }
 int FittedHeight() { return app.screenHeight - 180; }
+
+namespace {
 
 // Length after removing leading and trailing characters with codes 32 or less.
 size_t TrimmedLength(const std::string& text) {
@@ -90,7 +91,12 @@ void LoadSlotImage(int s) {
 
 void LoadSlotFromPath(int s, const std::string& path) {
   if (TrimmedLength(path) <= 3) return;
-  if (!LoadSlotPicture(s, path)) {
+  StartSlotLoad(s, path);
+}
+
+void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture) {
+  app.imagePaths[s] = path;
+  if (!PlaceLoadedPicture(s, path, std::move(picture))) {
     app.loadFailed = 1;
     return;
   }
@@ -103,7 +109,10 @@ bool LoadSlotPicture(int s, const std::string& path) {
   // the slot empty either way), unless an export still reads it.
   std::shared_ptr<TMipPyramid> recycled = std::move(app.fullPictures[s]);
   if (recycled.use_count() > 1) recycled.reset();
-  TLoadedPicture picture = LoadPicture(path, FittedWidth(), FittedHeight(), std::move(recycled));
+  return PlaceLoadedPicture(s, path, LoadPicture(path, FittedWidth(), FittedHeight(), std::move(recycled)));
+}
+
+bool PlaceLoadedPicture(int s, const std::string& path, TLoadedPicture picture) {
   app.pixmaps[s] = std::move(picture.fitted);
   // Photos are drawn opaque: black in a picture is part of the picture, not a mask.
   app.images[s] = app.pixmaps[s] ? LoadImage(app.pixmaps[s], FILTEREDIMAGE) : nullptr;
