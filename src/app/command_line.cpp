@@ -80,7 +80,7 @@ std::string HelpText() {
          "Align two photos of a flat object on four corners each and blend them.\n"
          "\n"
          "  PICTURE_A, PICTURE_B  pictures loaded into Image A and Image B at start\n"
-         "                        (gif, png, jpg, bmp, tga, webp)\n"
+         "                        (gif, png, jpg, bmp, tga, webp, tif)\n"
          "  SESSION.tessarine     a saved session, opened at start\n"
          "  --align A B --save S  line pictures A and B up by the holes both faces show,\n"
          "                        without a window, and write the session S\n"
