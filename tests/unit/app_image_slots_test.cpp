@@ -152,10 +152,11 @@ TEST_F(ImageSlotsTest, ALongLoadShowsItsProgressAndCancelLeavesTheSlotAsItWas) {
   ASSERT_NE(app.canvasGrabs[0], nullptr) << "no release grabbed it: the frame after the load does";
 
   // Large enough that its load is still going when the click's release comes, three
-  // frames later (a button acts on the release).
+  // frames later (a button acts on the release): 24 megapixels take a good fraction of a
+  // second to decode and halve even on a fast machine, three frames a few milliseconds.
   const std::shared_ptr<TMipPyramid> kept = app.fullPictures[0];
   const std::string other = folder + "/other.bmp";
-  WriteTestBmp(other, 3000, 2000, [](int x, int y) { return static_cast<uint32_t>(x ^ y); });
+  WriteTestBmp(other, 6000, 4000, [](int x, int y) { return static_cast<uint32_t>(x ^ y); });
   gui.toastText.clear();
   LoadCapturingStdout(other);
   ASSERT_TRUE(SlotLoadRunning());

@@ -5,6 +5,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -123,7 +124,7 @@ TEST(PngEncoder, WritesOneValidPngThatDecodesToTheSamePixels) {
     ASSERT_EQ(static_cast<int>(image.height), c.height);
     std::vector<uint8_t> decoded(PNG_IMAGE_SIZE(image));
     ASSERT_TRUE(png_image_finish_read(&image, nullptr, decoded.data(), 0, nullptr)) << label << ": " << image.message;
-    EXPECT_TRUE(decoded == picture->pixels) << label;
+    EXPECT_TRUE(std::equal(decoded.begin(), decoded.end(), picture->pixels.begin(), picture->pixels.end())) << label;
   }
   std::filesystem::remove_all(folder);
 }
