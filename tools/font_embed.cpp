@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -82,8 +83,9 @@ bool ReadConsoleFont(const std::string& path, std::map<uint32_t, TSourceGlyph>& 
   return true;
 }
 
-// Unifont's "CODE:HEXBITS" lines: 32 hex digits for an 8-pixel glyph, 64 for 16.
-bool ReadUnifont(const std::string& path, std::map<uint32_t, TSourceGlyph>& glyphs) {
+// Unifont's files are "CODE:REST" lines, CODE in hex: hands each line's code and the
+// text after its colon to `take`.
+bool ReadCodeLines(const std::string& path, const std::function<void(uint32_t, const std::string&)>& take) {
   std::ifstream in(path);
   if (!in) {
     std::fprintf(stderr, "font_embed: cannot read %s\n", path.c_str());
@@ -93,31 +95,25 @@ bool ReadUnifont(const std::string& path, std::map<uint32_t, TSourceGlyph>& glyp
   while (std::getline(in, line)) {
     const size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    const std::string hex = line.substr(colon + 1);
-    if (hex.size() != 32 && hex.size() != 64) continue;
-    TSourceGlyph glyph;
-    glyph.width = static_cast<int>(hex.size()) / 4;
-    for (size_t i = 0; i < hex.size(); i += 2) glyph.rows.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
-    glyphs[static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = std::move(glyph);
+    take(static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16)), line.substr(colon + 1));
   }
   return true;
 }
 
-// Unifont's "CODE:OFFSET" list of combining marks: the offset places the mark over the
-// character before it.
+// The glyphs: 32 hex digits for an 8-pixel glyph, 64 for 16.
+bool ReadUnifont(const std::string& path, std::map<uint32_t, TSourceGlyph>& glyphs) {
+  return ReadCodeLines(path, [&glyphs](uint32_t code, const std::string& hex) {
+    if (hex.size() != 32 && hex.size() != 64) return;
+    TSourceGlyph glyph;
+    glyph.width = static_cast<int>(hex.size()) / 4;
+    for (size_t i = 0; i < hex.size(); i += 2) glyph.rows.push_back(static_cast<uint8_t>(std::stoul(hex.substr(i, 2), nullptr, 16)));
+    glyphs[code] = std::move(glyph);
+  });
+}
+
+// The list of combining marks: the offset places the mark over the character before it.
 bool ReadCombiningOffsets(const std::string& path, std::map<uint32_t, int>& offsets) {
-  std::ifstream in(path);
-  if (!in) {
-    std::fprintf(stderr, "font_embed: cannot read %s\n", path.c_str());
-    return false;
-  }
-  std::string line;
-  while (std::getline(in, line)) {
-    const size_t colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    offsets[static_cast<uint32_t>(std::stoul(line.substr(0, colon), nullptr, 16))] = std::stoi(line.substr(colon + 1));
-  }
-  return true;
+  return ReadCodeLines(path, [&offsets](uint32_t code, const std::string& offset) { offsets[code] = std::stoi(offset); });
 }
 
 // Control codes (C0, C1) take no room and have no glyph; code 127 is a blank cell, as
