@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -63,4 +64,11 @@ std::shared_ptr<TPixmap> RandomPixmap(int width, int height, TPixelFormat format
   std::mt19937 random(seed);
   for (uint8_t& byte : pixmap->pixels) byte = static_cast<uint8_t>(random());
   return pixmap;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }

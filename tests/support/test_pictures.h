@@ -1,5 +1,6 @@
 #pragma once
-// Small picture files for tests, written as 24-bit BMP (no library needed to make them).
+// Small picture files for tests, written as 24-bit BMP (no library needed to make them),
+// and the folders and files around them.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,5 +13,7 @@ void WriteTestBmp(const std::string& path, int width, int height,
                   const std::function<uint32_t(int x, int y)>& rgb);
 // A fresh folder for one test's files, removed by the caller's scope.
 std::string MakeTempFolder();
+// A file's whole content; empty when it cannot be read.
+std::string ReadAll(const std::string& path);
 // A pixmap of noise: every byte drawn from a generator seeded with `seed`.
 std::shared_ptr<TPixmap> RandomPixmap(int width, int height, TPixelFormat format, unsigned seed);
