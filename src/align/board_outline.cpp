@@ -48,18 +48,9 @@ double DistanceToSegment(cv::Point2d p, cv::Point2d a, cv::Point2d b, double& al
 }
 
 
-// The colour just beyond a hole's ring: for the board's own holes, the board's colour.
-cv::Vec3d ColourAround(const cv::Mat& small, cv::Point2d centre, double reach) {
-  std::array<std::vector<uint8_t>, 3> channels;
-  for (int k = 0; k < 8; ++k) {
-    const double angle = k * CV_PI / 4;
-    const cv::Point p(centre + reach * cv::Point2d(std::cos(angle), std::sin(angle)));
-    if (p.x < 0 || p.y < 0 || p.x >= small.cols || p.y >= small.rows) continue;
-    const cv::Vec3b v = small.at<cv::Vec3b>(p);
-    for (int c = 0; c < 3; ++c) channels[c].push_back(v[c]);
-  }
-  cv::Vec3d colour(-1000, -1000, -1000);  // far from any colour: a hole at the photo's edge
-  if (channels[0].empty()) return colour;
+// Each channel's middle value: a colour that stray samples (a track, a pad) do not sway.
+cv::Vec3d MedianColour(std::array<std::vector<double>, 3>& channels) {
+  cv::Vec3d colour;
   for (int c = 0; c < 3; ++c) {
     auto middle = channels[c].begin() + channels[c].size() / 2;
     std::nth_element(channels[c].begin(), middle, channels[c].end());
@@ -68,46 +59,51 @@ cv::Vec3d ColourAround(const cv::Mat& small, cv::Point2d centre, double reach) {
   return colour;
 }
 
+// The colour just beyond a hole's ring: for the board's own holes, the board's colour.
+cv::Vec3d ColourAround(const cv::Mat& small, cv::Point2d centre, double reach) {
+  std::array<std::vector<double>, 3> channels;
+  for (int k = 0; k < 8; ++k) {
+    const double angle = k * CV_PI / 4;
+    const cv::Point p(centre + reach * cv::Point2d(std::cos(angle), std::sin(angle)));
+    if (p.x < 0 || p.y < 0 || p.x >= small.cols || p.y >= small.rows) continue;
+    const cv::Vec3b v = small.at<cv::Vec3b>(p);
+    for (int c = 0; c < 3; ++c) channels[c].push_back(v[c]);
+  }
+  // Far from any colour: a hole at the photo's edge.
+  if (channels[0].empty()) return {-1000, -1000, -1000};
+  return MedianColour(channels);
+}
+
+struct THoleGroup {
+  cv::Vec3d colour;
+  std::vector<cv::Point> points;  // in the small copy's pixels
+};
+
 // Holes grouped by the colour around them, largest group first: the board's holes in
 // one group, those of a nut or a strip of perforated board lying beside it in others.
-std::vector<std::vector<cv::Point>> GroupByColourAround(const cv::Mat& small, const std::vector<TFoundHole>& holes,
-                                                        double scale, std::vector<cv::Vec3d>& groupColours) {
+std::vector<THoleGroup> GroupByColourAround(const cv::Mat& small, const std::vector<TFoundHole>& holes, double scale) {
   std::vector<cv::Vec3d> colours;
   for (const TFoundHole& hole : holes) {
     colours.push_back(ColourAround(small, hole.centre * scale, std::max(kBeyondRing * hole.majorRadius * scale, 3.0)));
   }
-  std::vector<std::vector<cv::Point>> groups;
+  std::vector<THoleGroup> groups;
   std::vector<bool> taken(holes.size(), false);
   for (size_t seed = 0; seed < holes.size(); ++seed) {
     if (taken[seed]) continue;
-    std::vector<cv::Point> group;
+    THoleGroup group;
     std::array<std::vector<double>, 3> channels;
     for (size_t i = seed; i < holes.size(); ++i) {
       if (taken[i] || cv::norm(colours[i] - colours[seed]) > kSameColour) continue;
       taken[i] = true;
-      group.emplace_back(holes[i].centre * scale);
+      group.points.emplace_back(holes[i].centre * scale);
       for (int c = 0; c < 3; ++c) channels[c].push_back(colours[i][c]);
     }
-    cv::Vec3d colour;
-    for (int c = 0; c < 3; ++c) {
-      auto middle = channels[c].begin() + channels[c].size() / 2;
-      std::nth_element(channels[c].begin(), middle, channels[c].end());
-      colour[c] = *middle;
-    }
+    group.colour = MedianColour(channels);
     groups.push_back(std::move(group));
-    groupColours.push_back(colour);
   }
-  std::vector<size_t> order(groups.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return groups[x].size() > groups[y].size(); });
-  std::vector<std::vector<cv::Point>> sorted;
-  std::vector<cv::Vec3d> sortedColours;
-  for (size_t i : order) {
-    sorted.push_back(std::move(groups[i]));
-    sortedColours.push_back(groupColours[i]);
-  }
-  groupColours = std::move(sortedColours);
-  return sorted;
+  std::stable_sort(groups.begin(), groups.end(),
+                   [](const THoleGroup& x, const THoleGroup& y) { return x.points.size() > y.points.size(); });
+  return groups;
 }
 
 // The outline, in the small copy's pixels, of the region of `board`'s colour that holds
@@ -218,11 +214,10 @@ std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, c
   // that group; of two such regions apart, the larger (a board, not the nut or the strip
   // of perforated board beside it); of two that overlap, the one of the larger group (the
   // board's mask, not the copper pour under it, whose region spills into the shadow).
-  std::vector<cv::Vec3d> colours;
-  const std::vector<std::vector<cv::Point>> groups = GroupByColourAround(small, holes, scale, colours);
+  const std::vector<THoleGroup> groups = GroupByColourAround(small, holes, scale);
   std::optional<std::vector<cv::Point>> outline;
-  for (size_t g = 0; g < groups.size() && g < kGroupsTried && groups[g].size() >= 3; ++g) {
-    std::optional<std::vector<cv::Point>> region = RegionOfColour(small, colours[g], groups[g], closing);
+  for (size_t g = 0; g < groups.size() && g < kGroupsTried && groups[g].points.size() >= 3; ++g) {
+    std::optional<std::vector<cv::Point>> region = RegionOfColour(small, groups[g].colour, groups[g].points, closing);
     if (!region) continue;
     if (!outline || (!Overlap(*outline, *region) && cv::contourArea(*region) > cv::contourArea(*outline))) {
       outline = std::move(region);
