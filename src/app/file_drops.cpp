@@ -17,8 +17,10 @@ bool IsPictureName(const std::string& path) {
   extension.erase(0, 1);
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  // The extensions of the load dialog's picture group.
-  const std::vector<std::string> pictures = ParseFileFilter(kImageFilter).front().extensions;
+  // The extensions of the load dialog's picture group, and TIFF's, which that group
+  // leaves to "All Files" but which scanners write.
+  std::vector<std::string> pictures = ParseFileFilter(kImageFilter).front().extensions;
+  pictures.insert(pictures.end(), {"tif", "tiff"});
   return std::find(pictures.begin(), pictures.end(), extension) != pictures.end();
 }
 

@@ -8,5 +8,5 @@
 
 // Takes every file dropped since the last frame; called before the views.
 void HandleDroppedFiles();
-// A name with one of the load dialog's picture extensions, in any letter case.
+// A name with one of the load dialog's picture extensions or TIFF's, in any letter case.
 bool IsPictureName(const std::string& path);

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/images/slot_load.h"
 #include "gui/gui.h"
+#include "platform/input.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/gui_fixture.h"
@@ -188,6 +189,26 @@ TEST_F(ImageSlotsTest, AQuickLoadShowsNoDialogAndIsPlacedInItsOwnFrame) {
   EXPECT_FALSE(SlotLoadRunning());
   EXPECT_NE(app.images[0], nullptr);
   EXPECT_EQ(FindText(recorder, "Loading"), nullptr);
+}
+
+// Scanners write TIFF, which the dialog's picture group does not list: dropped, it loads
+// all the same, whatever the letter case of its extension.
+TEST_F(ImageSlotsTest, DroppedPicturesAreKnownByTheirExtensionsTiffIncluded) {
+  const struct {
+    const char* name;
+    bool loads;
+  } cases[] = {{"scan.tif", true}, {"SCAN.TIFF", true}, {"face.Jpg", true}, {"notes.txt", false}, {"tif", false}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    InitApplicationState();
+    const std::string dropped = folder + "/" + entry.name;
+    std::filesystem::copy_file(picture, dropped, std::filesystem::copy_options::overwrite_existing);
+    testing::internal::CaptureStdout();
+    FeedDroppedFile(dropped);
+    driver.Frame(0, 0, false);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(app.images[0] != nullptr, entry.loads);
+  }
 }
 
 }  // namespace
