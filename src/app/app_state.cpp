@@ -2,7 +2,7 @@
 
 #include "app/alignment/align_action.h"
 #include "app/export/export_job.h"
-#include "app/images/slot_load.h"
+#include "app/picture_load.h"
 #include "app/blend_view/marks.h"
 #include "app/run_frame.h"
 #include "app/sessions/session_actions.h"
@@ -51,7 +51,7 @@ void RunMainLoop() {
     if (app.quitRequested) {
       CancelExport();
       CancelAlignment();
-      CancelSlotLoad();
+      CancelPictureLoad();
       return;
     }
     SampleInputAndRunFrame();

@@ -35,7 +35,7 @@ constexpr int kSlotCount = 2;
 
 struct TExportJob;
 struct TAlignJob;
-struct TSlotLoadJob;
+struct TPictureLoadJob;
 
 // The handles, orientations and view that an alignment replaces, and the ones it sets:
 // Ctrl+Z goes back to the first while the handles and orientations are still the
@@ -210,10 +210,10 @@ struct TAppState {
   bool reblendPending = false;
   // The previous frame showed a dialog: until it goes, only it takes input.
   bool modalShown = false;
-  // A picture loading into a slot on its own thread, once it has taken longer than
-  // loadPatienceMs (a quicker load is placed in the frame that asked for it); 0 makes
-  // every load go on while frames are drawn.
-  std::shared_ptr<TSlotLoadJob> slotLoad;
+  // Pictures loading on their own thread (into a slot, a session's, the command line's),
+  // once they have taken longer than loadPatienceMs (a quicker load is placed in the
+  // frame that asked for it); 0 makes every load go on while frames are drawn.
+  std::shared_ptr<TPictureLoadJob> pictureLoad;
   int loadPatienceMs = 333;
 };
 

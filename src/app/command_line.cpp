@@ -1,9 +1,11 @@
 #include "app/command_line.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "app/app_state.h"
 #include "app/images/image_slots.h"
+#include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
 #include "platform/file_io.h"
 
@@ -97,26 +99,50 @@ std::string HelpText() {
 
 std::string VersionText() { return "Tessarine 0.1 Quillon"; }
 
+namespace {
+
+// Into the slot, its canvas grabbed before the next frame draws; a failure says why.
+void PlaceCommandLinePicture(int slot, const std::string& path, TLoadedPicture picture) {
+  app.grabPending[slot] = PlaceLoadedPicture(slot, path, std::move(picture));
+  if (app.grabPending[slot]) return;
+  std::error_code error;
+  if (!std::filesystem::exists(PathFromUtf8(path), error)) {
+    app.fileError.push_back("There is no file " + path);
+  } else if (IsFolder(path)) {
+    app.fileError.push_back(FolderMessage(path));
+  } else {
+    app.fileError.push_back("Could not load " + path);
+    app.fileError.push_back("Only gif, png, jpg, bmp, tga, webp");
+  }
+}
+
+}  // namespace
+
 void ApplyCommandLine(const TCommandLine& commandLine) {
   if (!commandLine.session.empty()) {
     RequestOpenSessionFile(AbsolutePath(commandLine.session));
     return;
   }
+  if (commandLine.pictures.empty()) return;
   // Relative names are taken from the working directory at start, so that a session
   // saved later records where the pictures really are.
-  for (size_t s = 0; s < commandLine.pictures.size(); ++s) {
-    const std::string path = AbsolutePath(commandLine.pictures[s]);
-    const int slot = static_cast<int>(s);
-    app.grabPending[slot] = LoadSlotPicture(slot, path);
-    if (app.grabPending[slot]) continue;
-    std::error_code error;
-    if (!std::filesystem::exists(PathFromUtf8(path), error)) {
-      app.fileError.push_back("There is no file " + path);
-    } else if (IsFolder(path)) {
-      app.fileError.push_back(FolderMessage(path));
-    } else {
-      app.fileError.push_back("Could not load " + path);
-      app.fileError.push_back("Only gif, png, jpg, bmp, tga, webp");
-    }
+  std::vector<std::string> paths;
+  std::string shownNames;
+  for (const std::string& picture : commandLine.pictures) {
+    paths.push_back(AbsolutePath(picture));
+    shownNames += (shownNames.empty() ? "" : ", ") + Utf8FromPath(PathFromUtf8(picture).filename());
   }
+  const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
+  StartPictureLoad(shownNames, [=](const TLoadProgress& progress) -> TPlaceLoaded {
+    const int count = static_cast<int>(paths.size());
+    auto loaded = std::make_shared<std::vector<TLoadedPicture>>();
+    for (int part = 0; part < count; ++part) {
+      loaded->push_back(LoadPicture(paths[part], fitWidth, fitHeight, nullptr, ShareOfProgress(progress, part, count)));
+    }
+    return [=](bool) {
+      for (int slot = 0; slot < count; ++slot) {
+        PlaceCommandLinePicture(slot, paths[slot], std::move((*loaded)[slot]));
+      }
+    };
+  });
 }

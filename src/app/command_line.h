@@ -20,6 +20,7 @@ struct TCommandLine {
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
 std::string HelpText();
 std::string VersionText();
-// Loads at start-up what the command line names. A file that is missing or unreadable
-// opens the window with the "Error" dialog naming it; the rest is loaded all the same.
+// Loads at start-up what the command line names, on its own thread while the window
+// draws (app/picture_load.h). A file that is missing or unreadable opens the window with
+// the "Error" dialog naming it; the rest is loaded all the same.
 void ApplyCommandLine(const TCommandLine& commandLine);

@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/images/image_slots.h"
+#include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
 #include "platform/file_filter.h"
 #include "platform/file_io.h"
@@ -25,7 +26,10 @@ bool IsPictureName(const std::string& path) {
 }
 
 void HandleDroppedFiles() {
-  for (std::string path = NextDroppedFile(); !path.empty(); path = NextDroppedFile()) {
+  // Files dropped while pictures load wait for the load to end: only one runs at a time.
+  while (!PictureLoadRunning()) {
+    const std::string path = NextDroppedFile();
+    if (path.empty()) return;
     if (IsSessionFile(path)) {
       RequestOpenSessionFile(path);
     } else if (app.activeTab != kBlendTab && IsFolder(path)) {

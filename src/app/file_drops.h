@@ -3,7 +3,8 @@
 // exactly as its load button would (the path on standard output, the "Loaded" toast, the
 // "Error" dialog for a file that is not a picture); a session file (by its name or its
 // content) dropped anywhere opens it, asking first about unsaved work; a folder dropped
-// on an image tab is named as a folder; anything else is ignored.
+// on an image tab is named as a folder; anything else is ignored. Files dropped while
+// pictures load are taken once the load has ended.
 #include <string>
 
 // Takes every file dropped since the last frame; called before the views.

@@ -6,7 +6,7 @@
 #include "app/export/export_job.h"
 #include "app/file_drops.h"
 #include "app/images/image_slots.h"
-#include "app/images/slot_load.h"
+#include "app/picture_load.h"
 #include "app/input_focus.h"
 #include "app/keys_help.h"
 #include "app/sessions/session_actions.h"
@@ -15,7 +15,7 @@
 
 void RunFrame() {
   HandleDroppedFiles();
-  FinishSlotLoad();
+  FinishPictureLoad();
   FinishAlignment();
   RefreshPendingGrabs();
   const int tabAtFrameStart = app.activeTab;
@@ -37,7 +37,7 @@ void RunFrame() {
   HandleHelpKeys();
   if (app.helpOpen) KeysHelpModal();
   if (app.loadFailed == 1) LoadErrorModal();
-  SlotLoadDialog();
+  PictureLoadDialog();
   ExportDialogs();
   SessionDialogs();
   NoteModalShown();

@@ -10,7 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/export/export_job.h"
-#include "app/images/slot_load.h"
+#include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -185,13 +185,13 @@ TEST_F(FilesOnGlTest, ADroppedTransparentPictureIsGrabbedOverThePanelAsOnAReleas
 TEST_F(FilesOnGlTest, ALongLoadKeepsDrawingAndEscapeStopsIt) {
   app.loadPatienceMs = 0;  // every load counts as long
   Load(0, pictureA);
-  ASSERT_TRUE(SlotLoadRunning());
+  ASSERT_TRUE(PictureLoadRunning());
   EXPECT_TRUE(app.modalShown) << "the progress dialog shows";
-  for (int frame = 0; frame < 20000 && SlotLoadRunning(); ++frame) {
+  for (int frame = 0; frame < 20000 && PictureLoadRunning(); ++frame) {
     driver->Frame(1019, 168, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_FALSE(SlotLoadRunning());
+  ASSERT_FALSE(PictureLoadRunning());
   ASSERT_NE(app.images[0], nullptr);
   ASSERT_NE(app.canvasGrabs[0], nullptr);
   EXPECT_EQ(Green(app.canvasGrabs[0]->ReadPixel(0, 577)), 254);
@@ -199,10 +199,10 @@ TEST_F(FilesOnGlTest, ALongLoadKeepsDrawingAndEscapeStopsIt) {
   const std::shared_ptr<TMipPyramid> kept = app.fullPictures[0];
   const std::shared_ptr<TPixmap> keptGrab = app.canvasGrabs[0];
   Load(0, pictureB);
-  ASSERT_TRUE(SlotLoadRunning());
+  ASSERT_TRUE(PictureLoadRunning());
   FeedKeyPress(27);
   driver->Frame(1019, 168, false);
-  for (int frame = 0; frame < 20000 && SlotLoadRunning(); ++frame) {
+  for (int frame = 0; frame < 20000 && PictureLoadRunning(); ++frame) {
     driver->Frame(1019, 168, false);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

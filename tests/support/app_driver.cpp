@@ -1,7 +1,13 @@
 #include "support/app_driver.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+
+#include "app/picture_load.h"
 
 #include "platform/clock.h"
 #include "platform/file_dialog.h"
@@ -73,6 +79,14 @@ void TAppDriver::Drag(int x0, int y0, int x1, int y1, int step) {
 void TAppDriver::LoadIntoCurrentSlot(const std::string& path) {
   QueueDialogAnswer(path);
   Click(kLoadButtonX, kLoadButtonY);
+}
+
+void TAppDriver::FramesWhileLoading() {
+  for (int frame = 0; frame < 20000 && PictureLoadRunning(); ++frame) {
+    Frame(0, 0, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(PictureLoadRunning());
 }
 
 void TAppDriver::SelectTab(int tab) { Click(kTabCentreX[tab], kTabCentreY); }

@@ -33,6 +33,9 @@ class TAppDriver {
   // Clicks "Load Image X" on the current image tab with `path` queued.
   void LoadIntoCurrentSlot(const std::string& path);
   void SelectTab(int tab);
+  // Frames as the main loop draws them while pictures load on their thread, until the
+  // load has ended and been placed (or dropped, when stopped).
+  void FramesWhileLoading();
 
   uint32_t clockMs = 50000;
   std::deque<std::string> dialogAnswers;

@@ -8,7 +8,9 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/images/image_slots.h"
+#include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
+#include "platform/input.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/test_pictures.h"
@@ -87,6 +89,29 @@ TEST_F(CommandLineStartTest, PicturesLoadIntoTheSlotsAndBadOnesAreNamed) {
   driver.Frame(0, 0, false);
   EXPECT_EQ(recorder.grabCount, grabs + 1);  // slot A's canvas, before the frame draws
   EXPECT_NE(app.canvasGrabs[0], nullptr);
+}
+
+// Pictures that take long load while the window draws; Escape stops them, and then
+// nothing is loaded and nothing reported.
+TEST_F(CommandLineStartTest, LongLoadsArePlacedWhenDoneOrStoppedByEscape) {
+  const std::string missing = folder + "/gone.jpg";
+  app.loadPatienceMs = 0;
+  ApplyCommandLine(ParseCommandLine({picture, missing}));
+  ASSERT_TRUE(PictureLoadRunning());
+  EXPECT_EQ(app.images[0], nullptr);
+  driver.FramesWhileLoading();
+  EXPECT_NE(app.images[0], nullptr);
+  EXPECT_NE(app.canvasGrabs[0], nullptr);
+  EXPECT_EQ(app.fileError, std::vector<std::string>{"There is no file " + missing});
+
+  InitApplicationState();
+  app.loadPatienceMs = 0;
+  ApplyCommandLine(ParseCommandLine({picture, missing}));
+  FeedKeyPress(27);
+  driver.FramesWhileLoading();
+  EXPECT_EQ(app.images[0], nullptr);
+  EXPECT_TRUE(app.imagePaths[0].empty());
+  EXPECT_TRUE(app.fileError.empty());
 }
 
 TEST_F(CommandLineStartTest, AFolderGivenAsAPictureIsCalledAFolder) {

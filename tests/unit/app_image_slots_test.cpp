@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "app/app_state.h"
-#include "app/images/slot_load.h"
+#include "app/picture_load.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"
@@ -127,26 +125,17 @@ TEST_F(ImageSlotsTest, GrabsOnlyInReleaseFramesOnASlotWithAPicture) {
   EXPECT_EQ(recorder.grabCount, afterLoad + 1);
 }
 
-// Frames as the main loop draws them while a load goes on, until it has ended.
-void FramesUntilLoaded(TAppDriver& driver) {
-  for (int frame = 0; frame < 20000 && SlotLoadRunning(); ++frame) {
-    driver.Frame(0, 0, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ASSERT_FALSE(SlotLoadRunning());
-}
-
 TEST_F(ImageSlotsTest, ALongLoadShowsItsProgressAndCancelLeavesTheSlotAsItWas) {
   // Every load counts as long: none is waited for.
   app.loadPatienceMs = 0;
   LoadCapturingStdout(picture);
   EXPECT_EQ(app.images[0], nullptr);
-  ASSERT_TRUE(SlotLoadRunning());
+  ASSERT_TRUE(PictureLoadRunning());
   // The click's frame already shows the dialog, over the tab that goes on drawing.
   EXPECT_NE(FindText(recorder, "Loading"), nullptr);
   EXPECT_NE(FindText(recorder, "board face.bmp"), nullptr);
   EXPECT_NE(FindText(recorder, "Load Image A"), nullptr);
-  FramesUntilLoaded(driver);
+  driver.FramesWhileLoading();
   ASSERT_NE(app.images[0], nullptr);
   EXPECT_EQ(app.imagePaths[0], picture);
   EXPECT_EQ(gui.toastText, "Loaded " + picture);
@@ -160,11 +149,11 @@ TEST_F(ImageSlotsTest, ALongLoadShowsItsProgressAndCancelLeavesTheSlotAsItWas) {
   WriteTestBmp(other, 6000, 4000, [](int x, int y) { return static_cast<uint32_t>(x ^ y); });
   gui.toastText.clear();
   LoadCapturingStdout(other);
-  ASSERT_TRUE(SlotLoadRunning());
+  ASSERT_TRUE(PictureLoadRunning());
   const TDrawCall* cancel = FindText(recorder, "Cancel");
   ASSERT_NE(cancel, nullptr);
   driver.Click(static_cast<int>(cancel->x) + 4, static_cast<int>(cancel->y) + 4);
-  FramesUntilLoaded(driver);
+  driver.FramesWhileLoading();
   EXPECT_EQ(app.fullPictures[0], kept);
   EXPECT_EQ(app.imagePaths[0], picture);
   EXPECT_EQ(gui.toastText, "");
@@ -178,7 +167,7 @@ TEST_F(ImageSlotsTest, ALongLoadThatFailsRaisesTheErrorAsAQuickOneDoes) {
   const std::string broken = folder + "/broken.png";
   std::ofstream(broken) << "not a picture";
   LoadCapturingStdout(broken);
-  FramesUntilLoaded(driver);
+  driver.FramesWhileLoading();
   EXPECT_EQ(app.loadFailed, 1);
   EXPECT_EQ(app.images[0], nullptr);
   EXPECT_EQ(app.imagePaths[0], broken);
@@ -186,7 +175,7 @@ TEST_F(ImageSlotsTest, ALongLoadThatFailsRaisesTheErrorAsAQuickOneDoes) {
 
 TEST_F(ImageSlotsTest, AQuickLoadShowsNoDialogAndIsPlacedInItsOwnFrame) {
   LoadCapturingStdout(picture);
-  EXPECT_FALSE(SlotLoadRunning());
+  EXPECT_FALSE(PictureLoadRunning());
   EXPECT_NE(app.images[0], nullptr);
   EXPECT_EQ(FindText(recorder, "Loading"), nullptr);
 }

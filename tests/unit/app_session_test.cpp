@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/picture_load.h"
 #include "app/images/image_slots.h"
 #include "app/sessions/session.h"
 #include "app/sessions/session_actions.h"
@@ -336,6 +337,69 @@ TEST_F(SessionTest, ASessionIsASessionWhateverItsName) {
   FeedDroppedFile(bare);
   driver.Frame(0, 0, false);
   EXPECT_EQ(app.sessionPath, bare);
+}
+
+// Every load counts as long here, so none is waited for: the window goes on drawing under
+// the "Loading" dialog, and a stopped open leaves the work on screen as it was.
+TEST_F(SessionTest, ALongOpenShowsItsProgressAndEscapeKeepsTheWorkOnScreen) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  const TSession saved = CaptureSession(sessionFile);
+  InitApplicationState();
+  driver.Frame(0, 0, false);
+  ASSERT_TRUE(LoadSlotPicture(0, pictureB));
+  const TSession before = CaptureSession(sessionFile);
+  const std::shared_ptr<TMipPyramid> kept = app.fullPictures[0];
+  app.loadPatienceMs = 0;
+
+  // Ctrl+O opens within the frame, after the frame's finished loads were placed: the
+  // dialog shows in that same frame, whatever the load's speed.
+  auto openWithKeys = [&] {
+    driver.QueueDialogAnswer(sessionFile);
+    testing::internal::CaptureStdout();
+    FeedKeyPress('O', kModCtrl);
+    driver.Frame(0, 0, false);
+    testing::internal::GetCapturedStdout();
+  };
+  openWithKeys();
+  ASSERT_TRUE(PictureLoadRunning());
+  EXPECT_NE(FindText(recorder, "Loading"), nullptr);
+  EXPECT_NE(FindText(recorder, "board.tessarine"), nullptr);
+  EXPECT_NE(FindText(recorder, "Load Image A"), nullptr) << "the tab goes on drawing";
+  FeedKeyPress(27);
+  driver.FramesWhileLoading();
+  EXPECT_EQ(CaptureSession(sessionFile), before);
+  EXPECT_EQ(app.fullPictures[0], kept);
+  EXPECT_TRUE(app.sessionPath.empty());
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(FindText(recorder, "Loading"), nullptr);
+
+  openWithKeys();
+  driver.FramesWhileLoading();
+  EXPECT_EQ(CaptureSession(sessionFile), saved);
+  EXPECT_EQ(app.sessionPath, sessionFile);
+  EXPECT_FALSE(HasUnsavedChanges());
+  EXPECT_EQ(gui.toastText, "Opened " + sessionFile);
+  ASSERT_NE(app.canvasGrabs[1], nullptr);
+}
+
+// A file dropped while pictures load is taken once the load has ended, not lost.
+TEST_F(SessionTest, FilesDroppedWhilePicturesLoadWaitForTheLoad) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  InitApplicationState();
+  app.loadPatienceMs = 0;
+  testing::internal::CaptureStdout();
+  driver.LoadIntoCurrentSlot(pictureB);
+  FeedDroppedFile(sessionFile);
+  driver.FramesWhileLoading();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(app.imagePaths[0], pictureB);
+  EXPECT_TRUE(app.sessionPath.empty());
+  driver.Frame(0, 0, false);
+  driver.FramesWhileLoading();
+  EXPECT_EQ(app.sessionPath, sessionFile);
+  EXPECT_EQ(app.imagePaths[0], pictureA);
 }
 
 TEST_F(SessionTest, ABrokenFileLeavesTheCurrentWorkAndSaysWhy) {

@@ -32,7 +32,8 @@ bool LoadSession(const std::string& path) {
     WriteStderrLine("tessarine: could not open the session " + absolute + ": " + error);
     return false;
   }
-  const std::vector<std::string> problems = ApplySession(*session, absolute);
+  const std::vector<std::string> problems =
+      ApplySession(*session, absolute, LoadSessionPictures(*session, absolute, FittedWidth(), FittedHeight()));
   for (const std::string& problem : problems) WriteStderrLine("tessarine: " + problem);
   for (int slot = 0; slot < kSlotCount && problems.empty(); ++slot) {
     if (!app.fullPictures[slot]) {

@@ -8,8 +8,8 @@
 #include "app/images/corners.h"
 #include "app/error_dialog.h"
 #include "app/images/handle_loupe.h"
-#include "app/images/slot_load.h"
 #include "app/input_focus.h"
+#include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
 #include "platform/draw.h"
@@ -91,11 +91,20 @@ void LoadSlotImage(int s) {
 
 void LoadSlotFromPath(int s, const std::string& path) {
   if (TrimmedLength(path) <= 3) return;
-  StartSlotLoad(s, path);
+  const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
+  StartPictureLoad(Utf8FromPath(PathFromUtf8(path).filename()), [=](const TLoadProgress& progress) -> TPlaceLoaded {
+    // No storage is borrowed from the slot's picture: a stopped load leaves it intact.
+    auto picture = std::make_shared<TLoadedPicture>(LoadPicture(path, fitWidth, fitHeight, nullptr, progress));
+    return [=](bool late) {
+      ShowLoadOutcome(s, path, std::move(*picture));
+      // Frames were drawn meanwhile, so no release on the tab grabs the canvas: it is
+      // grabbed at the start of the next frame instead.
+      if (late) app.grabPending[s] = app.images[s] != nullptr;
+    };
+  });
 }
 
 void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture) {
-  app.imagePaths[s] = path;
   if (!PlaceLoadedPicture(s, path, std::move(picture))) {
     app.loadFailed = 1;
     return;
@@ -104,7 +113,6 @@ void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture) {
 }
 
 bool LoadSlotPicture(int s, const std::string& path) {
-  app.imagePaths[s] = path;
   // The slot's previous picture lends its storage to the new one (a failed load leaves
   // the slot empty either way), unless an export still reads it.
   std::shared_ptr<TMipPyramid> recycled = std::move(app.fullPictures[s]);
@@ -113,6 +121,7 @@ bool LoadSlotPicture(int s, const std::string& path) {
 }
 
 bool PlaceLoadedPicture(int s, const std::string& path, TLoadedPicture picture) {
+  app.imagePaths[s] = path;
   app.pixmaps[s] = std::move(picture.fitted);
   // Photos are drawn opaque: black in a picture is part of the picture, not a mask.
   app.images[s] = app.pixmaps[s] ? LoadImage(app.pixmaps[s], FILTEREDIMAGE) : nullptr;

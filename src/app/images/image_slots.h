@@ -13,8 +13,8 @@ void ImageTabView(int slot);
 // Asks for a file, then loads and fits it into the slot; a failure raises loadFailed.
 void LoadSlotImage(int slot);
 // What the load button does once its dialog has answered with `path` (a path of three
-// characters or less is ignored): loads it on its own thread (app/images/slot_load.h),
-// and once it has ended, ShowLoadOutcome.
+// characters or less is ignored): loads it on its own thread (app/picture_load.h), and
+// once it has ended, ShowLoadOutcome.
 void LoadSlotFromPath(int slot, const std::string& path);
 // An ended load of `path` into the slot: a failure raises loadFailed and leaves the slot
 // empty, success shows "Loaded".
@@ -24,8 +24,8 @@ int FittedWidth();
 int FittedHeight();
 // Loads and fits `path` into the slot without any message; false leaves the slot empty.
 bool LoadSlotPicture(int slot, const std::string& path);
-// Makes `picture`, loaded from `path`, the slot's; false (and the slot empty) when the
-// load gave none.
+// Makes `picture`, loaded from `path`, the slot's (the tab's path box shows `path` either
+// way); false (and the slot empty) when the load gave none.
 bool PlaceLoadedPicture(int slot, const std::string& path, TLoadedPicture picture);
 // Grabs the canvas afresh for every slot in grabPending, each drawn alone on a cleared
 // back buffer, which is cleared again afterwards; called before a frame draws anything.

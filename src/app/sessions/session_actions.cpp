@@ -15,6 +15,7 @@
 #include "app/export/export_job.h"
 #include "app/images/image_slots.h"
 #include "app/input_focus.h"
+#include "app/picture_load.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -215,11 +216,13 @@ void UnsavedChangesPrompt() {
   GuiModalEnd();
 }
 
-// Sets the program to `session` read from `path`. The work counts as saved as it now
-// stands (pictures as this run found them), or as `saved` when the work on screen was
-// restored from the recovery file rather than read from `path`.
-void OpenRecord(const TSession& session, const std::string& path, const TSession* saved) {
-  const std::vector<std::string> problems = ApplySession(session, path);
+// Sets the program to `session`, read from `path`, with its loaded pictures. The work
+// counts as saved as it now stands (pictures as this run found them), or as `saved`
+// when the work on screen was restored from the recovery file rather than read from
+// `path`.
+void PlaceRecord(const TSession& session, const std::string& path, const std::optional<TSession>& saved,
+                 TSessionPictures pictures) {
+  const std::vector<std::string> problems = ApplySession(session, path, std::move(pictures));
   app.sessionPath = path;
   app.savedSession = saved ? *saved : CaptureSession(path);
   app.recoveryText.clear();
@@ -229,6 +232,16 @@ void OpenRecord(const TSession& session, const std::string& path, const TSession
     app.fileError = {"Opened " + FileName(path) + ", but without every picture:"};
     app.fileError.insert(app.fileError.end(), problems.begin(), problems.end());
   }
+}
+
+// Opens `session`, read from `path`, once its pictures have loaded on their own thread.
+void OpenRecord(const TSession& session, const std::string& path, const std::optional<TSession>& saved) {
+  const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
+  StartPictureLoad(FileName(path), [=](const TLoadProgress& progress) -> TPlaceLoaded {
+    auto pictures =
+        std::make_shared<TSessionPictures>(LoadSessionPictures(session, path, fitWidth, fitHeight, progress));
+    return [=](bool) { PlaceRecord(session, path, saved, std::move(*pictures)); };
+  });
 }
 
 void ReplacePrompt() {
@@ -252,12 +265,12 @@ void RestorePrompt() {
   GuiSpacer(8);
   GuiRowBegin(2);
   if (GuiButton("Restore", 0, 1)) {
-    OpenRecord(app.restoreRecovered, app.restorePromptPath, &app.restoreSaved);
+    OpenRecord(app.restoreRecovered, app.restorePromptPath, app.restoreSaved);
     app.restorePromptPath.clear();
   }
   if (GuiButton("Discard", 0, 1)) {
     RemoveRecoveryFile(app.restorePromptPath);
-    OpenRecord(app.restoreSaved, app.restorePromptPath, nullptr);
+    OpenRecord(app.restoreSaved, app.restorePromptPath, std::nullopt);
     app.restorePromptPath.clear();
   }
   GuiRowEnd();
@@ -297,7 +310,24 @@ TSession CaptureSession(const std::string& sessionPath) {
   return session;
 }
 
-std::vector<std::string> ApplySession(const TSession& session, const std::string& sessionPath) {
+TSessionPictures LoadSessionPictures(const TSession& session, const std::string& sessionPath, int fitWidth,
+                                     int fitHeight, const TLoadProgress& progress) {
+  TSessionPictures pictures;
+  for (int s = 0; s < kSlotCount; ++s) pictures.found[s] = FindPicture(session.slots[s], sessionPath);
+  const int count = static_cast<int>(
+      std::count_if(pictures.found.begin(), pictures.found.end(), [](const std::string& found) { return !found.empty(); }));
+  int loading = 0;
+  for (int s = 0; s < kSlotCount; ++s) {
+    if (pictures.found[s].empty()) continue;
+    const TLoadProgress share = ShareOfProgress(progress, loading++, count);
+    if (share && !share(0)) break;
+    pictures.loaded[s] = LoadPicture(pictures.found[s], fitWidth, fitHeight, nullptr, share);
+  }
+  return pictures;
+}
+
+std::vector<std::string> ApplySession(const TSession& session, const std::string& sessionPath,
+                                      TSessionPictures pictures) {
   std::vector<std::string> problems;
   for (int s = 0; s < kSlotCount; ++s) {
     const TSessionSlot& slot = session.slots[s];
@@ -305,14 +335,14 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
     app.flipY[s] = slot.flipY;
     app.rotationIndex[s] = slot.rotationIndex;
     app.corners[s] = slot.corners;
-    const std::string found = FindPicture(slot, sessionPath);
+    const std::string& found = pictures.found[s];
     if (slot.path.empty() && slot.relativePath.empty()) {
       EmptySlot(s);
     } else if (found.empty()) {
       KeepMissingPicture(s, slot);
       const std::vector<std::string> lines = MissingPictureLines(app.tabNames[s], slot, sessionPath);
       problems.insert(problems.end(), lines.begin(), lines.end());
-    } else if (!LoadSlotPicture(s, found)) {
+    } else if (!PlaceLoadedPicture(s, found, std::move(pictures.loaded[s]))) {
       KeepMissingPicture(s, slot);
       problems.push_back(app.tabNames[s] + ": could not read " + found);
     }
@@ -413,7 +443,7 @@ bool OpenSessionFile(const std::string& path) {
     return true;
   }
   if (recovered) RemoveRecoveryFile(path);
-  OpenRecord(*session, path, nullptr);
+  OpenRecord(*session, path, std::nullopt);
   return true;
 }
 

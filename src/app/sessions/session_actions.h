@@ -3,12 +3,15 @@
 // asking where, the "Error" dialog when a file cannot be written or read, "Save changes?"
 // before unsaved work is closed or replaced, and the recovery file that keeps unsaved
 // work when the run ends without asking. The file format itself is app/session.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/sessions/session.h"
+#include "platform/pixmap_loader.h"
 
 // The program's state as a session to be written at `sessionPath` (picture paths are
 // also given relative to its folder).
@@ -16,12 +19,23 @@ TSession CaptureSession(const std::string& sessionPath);
 // The session in the file at `path`; none, with the reason in `error`, when the file
 // cannot be read or holds no session.
 std::optional<TSession> ReadSessionFile(const std::string& path, std::string& error);
-// Sets the program to `session`, read from `sessionPath`: each picture is loaded again
-// from its absolute path or, when nothing is there, relative to the session's folder;
-// a picture found in neither place, or not readable, leaves its slot empty and gives a
-// line saying so. Everything else is restored in any case, and the next visit to the
-// Blend view rectifies anew.
-std::vector<std::string> ApplySession(const TSession& session, const std::string& sessionPath);
+// A session's pictures as loaded: where each was found ("" when nowhere) and what the
+// load gave.
+struct TSessionPictures {
+  std::array<std::string, kSlotCount> found;
+  std::array<TLoadedPicture, kSlotCount> loaded;
+};
+// Looks for the session's pictures, each at its absolute path or, when nothing is there,
+// relative to the session's folder, and loads those found, fitted to fitWidth x
+// fitHeight. Touches none of the program's state, so it may run on any thread;
+// `progress` is as LoadPicture's, over all of them.
+TSessionPictures LoadSessionPictures(const TSession& session, const std::string& sessionPath, int fitWidth,
+                                     int fitHeight, const TLoadProgress& progress = {});
+// Sets the program to `session`, read from `sessionPath`, with its pictures: one found
+// nowhere, or not readable, leaves its slot empty and gives a line saying so. Everything
+// else is restored in any case, and the next visit to the Blend view rectifies anew.
+std::vector<std::string> ApplySession(const TSession& session, const std::string& sessionPath,
+                                      TSessionPictures pictures);
 
 // Writes the session to `path`, replacing the file whole or not at all. On failure
 // the "Error" dialog gives the reason and the file is as it was.
@@ -38,6 +52,8 @@ void OpenSessionWithDialog();
 // Opens the session at `path`. A file that cannot be read as a session leaves the
 // current work untouched and the "Error" dialog says why. When a recovery file beside
 // it holds other work, nothing changes until the user answers "Restore" or "Discard".
+// The pictures load on their own thread (app/picture_load.h): a load stopped with
+// "Cancel" leaves the current work as it was.
 bool OpenSessionFile(const std::string& path);
 // "Open" (the buttons, Ctrl+O) and a session arriving from outside (dropped, or given
 // on the command line): as OpenSessionWithDialog and OpenSessionFile, but unsaved work
