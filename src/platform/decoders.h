@@ -30,7 +30,7 @@ using TRowsDone = std::function<bool(int rows)>;
 
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
-bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out);
+bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);

@@ -71,7 +71,7 @@ bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& row
   switch (DetectPictureFormat(data, size)) {
     case TPictureFormat::Png: return DecodePng(data, size, out, rowsDone);
     case TPictureFormat::Jpeg: return DecodeJpeg(data, size, out, rowsDone);
-    case TPictureFormat::Webp: return DecodeWebp(data, size, out);
+    case TPictureFormat::Webp: return DecodeWebp(data, size, out, rowsDone);
     case TPictureFormat::Tiff: return DecodeTiff(data, size, out, rowsDone);
     case TPictureFormat::Gif:
     case TPictureFormat::Bmp:

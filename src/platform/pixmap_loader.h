@@ -48,7 +48,7 @@ struct TLoadedPicture {
 //
 // `progress`, when given, is told the share of the picture decoded so far (0 to 1) as
 // the load goes, by the decoders that produce their rows in order (JPEG, PNG without
-// interlacing, TIFF); returning false stops the load, which then gives none.
+// interlacing, TIFF, still WebP); returning false stops the load, which then gives none.
 using TLoadProgress = std::function<bool(float done)>;
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
                            std::shared_ptr<TMipPyramid> recycled = nullptr, const TLoadProgress& progress = {});

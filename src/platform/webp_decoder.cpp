@@ -1,9 +1,12 @@
-// WebP through libwebp: still pictures become RGB8 or RGBA8 as the file has alpha;
-// animations give their first frame, composed on the canvas, as RGBA8.
+// WebP through libwebp: still pictures become RGB8 or RGBA8 as the file has alpha, decoded
+// incrementally so that their rows are reported as they come; animations give their
+// first frame, composed on the canvas, as RGBA8.
 #include <webp/decode.h>
 #include <webp/demux.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "platform/decoders.h"
 #include "platform/pixmap_loader.h"
@@ -22,12 +25,28 @@ int64_t WorkingBytesPerPixel(const WebPBitstreamFeatures& features) {
   return kLossless;  // lossless, or a still whose kind the header leaves open
 }
 
-bool DecodeStill(const uint8_t* data, size_t size, bool alpha, int width, int height, TPixmap& out) {
+// The file is handed to the decoder a slice at a time: between slices the rows it has
+// finished are reported, and a stopped load ends there.
+constexpr size_t kSliceBytes = 64 * 1024;
+
+bool DecodeStill(const uint8_t* data, size_t size, bool alpha, int width, int height, TPixmap& out,
+                 const TRowsDone& rowsDone) {
   if (!PreparePixmap(out, width, height, alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8)) return false;
-  const size_t bytes = out.pixels.size();
-  const uint8_t* decoded = alpha ? WebPDecodeRGBAInto(data, size, out.pixels.data(), bytes, out.pitch)
-                                 : WebPDecodeRGBInto(data, size, out.pixels.data(), bytes, out.pitch);
-  return decoded != nullptr;
+  std::unique_ptr<WebPIDecoder, void (*)(WebPIDecoder*)> decoder(
+      WebPINewRGB(alpha ? MODE_RGBA : MODE_RGB, out.pixels.data(), out.pixels.size(), out.pitch), WebPIDelete);
+  if (!decoder) return false;
+  int reported = 0;
+  for (size_t given = std::min(size, kSliceBytes);; given = std::min(size, given + kSliceBytes)) {
+    const VP8StatusCode status = WebPIUpdate(decoder.get(), data, given);
+    if (status == VP8_STATUS_OK) return !rowsDone || rowsDone(height);
+    // Suspended with the whole file given: it is truncated.
+    if (status != VP8_STATUS_SUSPENDED || given == size) return false;
+    int rows = 0;
+    if (rowsDone && WebPIDecGetRGB(decoder.get(), &rows, nullptr, nullptr, nullptr) && rows > reported) {
+      reported = rows;
+      if (!rowsDone(rows)) return false;
+    }
+  }
 }
 
 bool DecodeFirstFrame(const uint8_t* data, size_t size, TPixmap& out) {
@@ -53,7 +72,7 @@ bool LooksLikeWebp(const uint8_t* data, size_t size) {
   return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
 }
 
-bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out) {
+bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;
   // For an animation these are the canvas's sides, which bound every frame.
@@ -65,5 +84,5 @@ bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out) {
     return false;
   }
   if (features.has_animation) return DecodeFirstFrame(data, size, out);
-  return DecodeStill(data, size, features.has_alpha, features.width, features.height, out);
+  return DecodeStill(data, size, features.has_alpha, features.width, features.height, out, rowsDone);
 }

@@ -2,10 +2,12 @@
 // follows the content rather than the name, and hostile files give none.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <webp/decode.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,6 +305,8 @@ TEST_F(LoaderTest, LoadedPictureKeepsTheFullDecodeAndFitsItsCoveringLevel) {
 
 TEST_F(LoaderTest, RowDecodersReportFinalRowsInOrderAndStopWhenTold) {
   const TBytes photo = PhotoLikeRgb(40, 70, 5);
+  // WebP is handed over in slices of 64 KiB: this one takes several.
+  const TBytes widePhoto = PhotoLikeRgb(1200, 70, 5);
   struct TRowDecoder {
     const char* name;
     bool (*decode)(const uint8_t*, size_t, TPixmap&, const TRowsDone&);
@@ -311,6 +315,7 @@ TEST_F(LoaderTest, RowDecodersReportFinalRowsInOrderAndStopWhenTold) {
   const TRowDecoder files[] = {
       {"jpeg", DecodeJpeg, EncodeJpeg({40, 70, 3, photo, true, 90})},
       {"png", DecodePng, EncodePng({40, 70, PNG_COLOR_TYPE_RGB, 8, photo, {}, {}, false})},
+      {"webp", DecodeWebp, EncodeWebp(1200, 70, 3, widePhoto)},
   };
   for (const auto& [name, decode, bytes] : files) {
     SCOPED_TRACE(name);
@@ -328,6 +333,42 @@ TEST_F(LoaderTest, RowDecodersReportFinalRowsInOrderAndStopWhenTold) {
     int calls = 0;
     EXPECT_FALSE(decode(bytes.data(), bytes.size(), out, [&](int) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
+  }
+}
+
+// WebP's rows arrive slice by slice; the picture is still exactly the one libwebp gives
+// in one call, lossy or lossless, with alpha or without.
+TEST_F(LoaderTest, WebpDecodedInSlicesIsLibwebpsOwnDecode) {
+  // Each large enough to take several slices: lossy files are the smaller ones.
+  auto withAlpha = [](const TBytes& rgb) {
+    TBytes rgba;
+    for (size_t i = 0; i < rgb.size(); i += 3) rgba.insert(rgba.end(), {rgb[i], rgb[i + 1], rgb[i + 2], rgb[i]});
+    return rgba;
+  };
+  const TBytes large = PhotoLikeRgb(1600, 600, 9), small = PhotoLikeRgb(700, 300, 9);
+  const struct {
+    const char* name;
+    TBytes file;
+    int width, channels;
+  } files[] = {
+      {"lossy", EncodeLossyWebp(1600, 600, 3, large, 95), 1600, 3},
+      {"lossy with alpha", EncodeLossyWebp(1600, 600, 4, withAlpha(large), 95), 1600, 4},
+      {"lossless with alpha", EncodeWebp(700, 300, 4, withAlpha(small)), 700, 4},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    int w = 0, h = 0;
+    std::unique_ptr<uint8_t, void (*)(void*)> whole(
+        file.channels == 4 ? WebPDecodeRGBA(file.file.data(), file.file.size(), &w, &h)
+                           : WebPDecodeRGB(file.file.data(), file.file.size(), &w, &h),
+        WebPFree);
+    ASSERT_NE(whole, nullptr);
+    int reports = 0;
+    TPixmap out;
+    ASSERT_TRUE(DecodeWebp(file.file.data(), file.file.size(), out, [&](int) { return ++reports > 0; }));
+    EXPECT_GT(reports, 1) << "the file should take several slices";
+    ASSERT_EQ(out.pitch, file.width * file.channels);
+    EXPECT_TRUE(std::equal(out.pixels.begin(), out.pixels.end(), whole.get()));
   }
 }
 
