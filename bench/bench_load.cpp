@@ -1,4 +1,5 @@
-// Loading a 12-megapixel photo as a slot keeps it, per format: the whole load (full
+// Loading a 12-megapixel photo as a slot keeps it, per format (JPEG, PNG, WebP and an
+// uncompressed BMP for the readers without rows in order): the whole load (full
 // picture, its halved levels and the fitted 1004 x 588 pixmap), its decode, pyramid and
 // fit parts, and, for the JPEG, the bare full-size libjpeg-turbo decode of the same file
 // as the yardstick. A repeated load into the same slot reuses the previous picture's
@@ -103,11 +104,41 @@ void WriteWebp(const TBytes& rgb, const std::string& path) {
   WebPFree(encoded);
 }
 
+// 24-bit, rows bottom-up and padded to four bytes, as image tools write BMP.
+void WriteBmp(const TBytes& rgb, const std::string& path) {
+  const uint32_t rowBytes = (kPhotoWidth * 3 + 3) / 4 * 4, pixelBytes = rowBytes * kPhotoHeight;
+  TBytes file(54 + pixelBytes, 0);
+  auto put = [&file](size_t at, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, static_cast<uint32_t>(file.size()), 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, kPhotoWidth, 4);
+  put(22, kPhotoHeight, 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  put(34, pixelBytes, 4);
+  for (int y = 0; y < kPhotoHeight; ++y) {
+    uint8_t* row = &file[54 + static_cast<size_t>(kPhotoHeight - 1 - y) * rowBytes];
+    const uint8_t* source = &rgb[static_cast<size_t>(y) * kPhotoWidth * 3];
+    for (int x = 0; x < kPhotoWidth; ++x) {
+      row[x * 3] = source[x * 3 + 2];
+      row[x * 3 + 1] = source[x * 3 + 1];
+      row[x * 3 + 2] = source[x * 3];
+    }
+  }
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+}
+
 void WritePhotos() {
   const TBytes rgb = PhotoLikeRgb();
   WriteJpeg(rgb, PhotoPath("jpg"));
   WritePng(rgb, PhotoPath("png"));
   WriteWebp(rgb, PhotoPath("webp"));
+  WriteBmp(rgb, PhotoPath("bmp"));
 }
 
 TBytes ReadFile(const std::string& path) {
@@ -148,6 +179,7 @@ void BM_FirstLoad(benchmark::State& state, const std::string& format) {
 bool DecodeForFit(const std::string& format, const TBytes& bytes, TPixmap& out) {
   if (format == "jpg") return DecodeJpeg(bytes.data(), bytes.size(), out);
   if (format == "png") return DecodePng(bytes.data(), bytes.size(), out);
+  if (format == "bmp") return DecodeWithStb(bytes.data(), bytes.size(), out);
   return DecodeWebp(bytes.data(), bytes.size(), out);
 }
 
@@ -310,7 +342,7 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) return PrintPeakMemory(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--scan-memory") == 0) return PrintScanMemory();
   WritePhotos();
-  for (const std::string format : {"jpg", "png", "webp"}) {
+  for (const std::string format : {"jpg", "png", "webp", "bmp"}) {
     benchmark::RegisterBenchmark(("FittedLoad/" + format).c_str(), BM_FittedLoad, format)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("FirstLoad/" + format).c_str(), BM_FirstLoad, format)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("DecodeOnly/" + format).c_str(), BM_DecodeOnly, format)->Unit(benchmark::kMillisecond);

@@ -32,8 +32,12 @@ bool DecodePng(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& 
 bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
 bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {});
+// Told, as a decode goes, the share of the file read so far (0 to 1), for decoders whose
+// rows come in no useful order. Returning false stops the decode, which then fails.
+using TShareDone = std::function<bool(float share)>;
+
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
-bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out);
+bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out, const TShareDone& fileRead = {});
 
 // The working memory a decoder may use beside a width x height picture in `format`: what
 // kMaxDecodeBytes leaves once the picture is held. Negative when even the picture alone

@@ -66,7 +66,8 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   return std::fread(bytes.data(), 1, bytes.size(), stream.get()) == bytes.size();
 }
 
-bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {}) {
+bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone = {},
+            const TShareDone& fileRead = {}) {
   if (size == 0) return false;
   switch (DetectPictureFormat(data, size)) {
     case TPictureFormat::Png: return DecodePng(data, size, out, rowsDone);
@@ -75,7 +76,7 @@ bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& row
     case TPictureFormat::Tiff: return DecodeTiff(data, size, out, rowsDone);
     case TPictureFormat::Gif:
     case TPictureFormat::Bmp:
-    case TPictureFormat::Tga: return DecodeWithStb(data, size, out);
+    case TPictureFormat::Tga: return DecodeWithStb(data, size, out, fileRead);
   }
   return false;
 }
@@ -145,7 +146,9 @@ TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
     }
     return !progress || progress(static_cast<float>(rows) / static_cast<float>(base->height));
   };
-  if (!Decode(bytes.data(), bytes.size(), *base, rowsDone)) return {};
+  // The decoders without rows in order tell how much of the file they have read instead.
+  const TShareDone fileRead = [&](float share) { return !progress || progress(share); };
+  if (!Decode(bytes.data(), bytes.size(), *base, rowsDone, fileRead)) return {};
   if (!builder) builder = std::make_unique<TPyramidBuilder>(base, std::move(recycled));
   TLoadedPicture picture;
   picture.full = builder->Finish();

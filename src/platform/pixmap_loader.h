@@ -47,8 +47,9 @@ struct TLoadedPicture {
 // nobody else holds any more, lends its storage. Both parts are none on failure.
 //
 // `progress`, when given, is told the share of the picture decoded so far (0 to 1) as
-// the load goes, by the decoders that produce their rows in order (JPEG, PNG without
-// interlacing, TIFF, still WebP); returning false stops the load, which then gives none.
+// the load goes: by the decoders that produce their rows in order (JPEG, PNG without
+// interlacing, TIFF, still WebP) as rows, by GIF, BMP and TGA as the share of the file
+// read; returning false stops the load, which then gives none.
 using TLoadProgress = std::function<bool(float done)>;
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
                            std::shared_ptr<TMipPyramid> recycled = nullptr, const TLoadProgress& progress = {});

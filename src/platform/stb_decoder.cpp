@@ -1,6 +1,8 @@
 // GIF, BMP and TGA through stb_image, built here with only those three readers.
 // GIF gives its first frame (stb reads no further). Files with alpha (GIF transparency,
-// 32-bit BMP and TGA, grey+alpha TGA) become RGBA8, the rest RGB8.
+// 32-bit BMP and TGA, grey+alpha TGA) become RGBA8, the rest RGB8. stb reads the file
+// through callbacks, so that the share read so far can be told as it goes.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -140,12 +142,47 @@ bool SizePlausible(const uint8_t* data, size_t size, int64_t pixels) {
   return runLength ? pixels <= bytes / (1 + pixelBytes) * 128 : 18 + data[0] + pixels * pixelBytes <= bytes;
 }
 
+// The file in memory as stb's reader: it tells `fileRead` each further stretch read, and
+// once told to stop, gives stb nothing more (stb takes that as the end of the file).
+struct TStbReader {
+  static constexpr size_t kReportBytes = 256 * 1024;
+  const uint8_t* data;
+  size_t size;
+  const TShareDone& fileRead;
+  size_t at = 0;
+  size_t reportedAt = 0;
+  bool stopped = false;
+
+  static int Read(void* user, char* buffer, int wanted) {
+    auto& reader = *static_cast<TStbReader*>(user);
+    if (reader.stopped) return 0;
+    const size_t given = std::min(static_cast<size_t>(wanted), reader.size - reader.at);
+    std::memcpy(buffer, reader.data + reader.at, given);
+    reader.at += given;
+    if (reader.fileRead && reader.at - reader.reportedAt >= kReportBytes) {
+      reader.reportedAt = reader.at;
+      reader.stopped = !reader.fileRead(static_cast<float>(reader.at) / static_cast<float>(reader.size));
+    }
+    return static_cast<int>(given);
+  }
+  // stb skips forward, or back over what it has just read when `bytes` is negative.
+  static void Skip(void* user, int bytes) {
+    auto& reader = *static_cast<TStbReader*>(user);
+    const auto to = static_cast<int64_t>(reader.at) + bytes;
+    reader.at = static_cast<size_t>(std::clamp<int64_t>(to, 0, static_cast<int64_t>(reader.size)));
+  }
+  static int AtEnd(void* user) {
+    const auto& reader = *static_cast<TStbReader*>(user);
+    return reader.stopped || reader.at >= reader.size;
+  }
+};
+
 }  // namespace
 
 bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
 bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
-bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
+bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out, const TShareDone& fileRead) {
   if (size > INT_MAX) return false;
   if (LooksLikeGif(data, size) && !GifFirstFrameComplete(data, size)) return false;
   const int length = static_cast<int>(size);
@@ -162,9 +199,11 @@ bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out) {
   const int wanted = alpha ? 4 : 3;
   const TPixelFormat format = alpha ? TPixelFormat::RGBA8 : TPixelFormat::RGB8;
   TStbBudget decodeBudget(WorkingBytesAllowed(width, height, format));
-  stbi_uc* decoded = stbi_load_from_memory(data, length, &width, &height, &channels, wanted);
+  TStbReader reader{data, size, fileRead};
+  const stbi_io_callbacks callbacks{TStbReader::Read, TStbReader::Skip, TStbReader::AtEnd};
+  stbi_uc* decoded = stbi_load_from_callbacks(&callbacks, &reader, &width, &height, &channels, wanted);
   if (!decoded) return false;
-  const bool ok = PreparePixmap(out, width, height, format);
+  const bool ok = !reader.stopped && PreparePixmap(out, width, height, format);
   if (ok) std::memcpy(out.pixels.data(), decoded, out.pixels.size());
   stbi_image_free(decoded);
   return ok;

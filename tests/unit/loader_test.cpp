@@ -336,6 +336,47 @@ TEST_F(LoaderTest, RowDecodersReportFinalRowsInOrderAndStopWhenTold) {
   }
 }
 
+// GIF, BMP and TGA give their rows in no useful order: they tell the share of the file
+// read instead, and stop when told.
+TEST_F(LoaderTest, StbDecodersTellTheShareOfTheFileReadAndStopWhenTold) {
+  // Files of several hundred kilobytes: a few stretches each.
+  const int width = 1200, height = 800;
+  const TBytes photo = PhotoLikeRgb(width, height, 3);
+  // Four colours in a pattern that LZW shrinks little.
+  const TBytes palette{0, 0, 0, 255, 0, 0, 0, 255, 0, 255, 255, 255};
+  TBytes indices;
+  for (size_t i = 0; i < photo.size(); i += 3) indices.push_back(static_cast<uint8_t>((photo[i] ^ photo[i + 1] * 7) & 3));
+  const struct {
+    const char* name;
+    TBytes file;
+  } files[] = {
+      {"bmp", EncodeBmp(width, height, 3, photo)},
+      {"tga", EncodeTga(width, height, 3, photo, false)},
+      {"gif", EncodeGif(width, height, palette, {indices})},
+  };
+  for (const auto& [name, bytes] : files) {
+    SCOPED_TRACE(name);
+    std::vector<float> shares;
+    TPixmap out;
+    ASSERT_TRUE(DecodeWithStb(bytes.data(), bytes.size(), out, [&](float share) {
+      shares.push_back(share);
+      return true;
+    }));
+    EXPECT_EQ(out.width, width);
+    ASSERT_FALSE(shares.empty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GT(shares.front(), 0.0f);
+    EXPECT_LE(shares.back(), 1.0f);
+    TPixmap whole;
+    ASSERT_TRUE(DecodeWithStb(bytes.data(), bytes.size(), whole));
+    EXPECT_EQ(out.pixels, whole.pixels);
+
+    int calls = 0;
+    EXPECT_FALSE(DecodeWithStb(bytes.data(), bytes.size(), out, [&](float) { return ++calls < 1; }));
+    EXPECT_EQ(calls, 1);
+  }
+}
+
 // WebP's rows arrive slice by slice; the picture is still exactly the one libwebp gives
 // in one call, lossy or lossless, with alpha or without.
 TEST_F(LoaderTest, WebpDecodedInSlicesIsLibwebpsOwnDecode) {
