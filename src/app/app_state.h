@@ -17,6 +17,7 @@
 #include "platform/image.h"
 #include "platform/mip_pyramid.h"
 #include "platform/pixmap.h"
+#include "platform/pixmap_loader.h"
 
 // A placed dot: its centre and the palette's own colour object. The centre is where the
 // dot shows in the window at 1x zoom, so it stays on the same spot of the board at any
@@ -101,6 +102,7 @@ struct TPictureSource {
   std::string path;  // absolute; "" for an empty slot
   bool missing = false;
   std::string missingRelativePath;
+  std::optional<TFileStamp> stamp;  // the version of the file the slot's picture was read from
 };
 
 // What waits for an answer to "Save changes?": closing the window, or opening a session

@@ -125,6 +125,8 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
                            std::shared_ptr<TMipPyramid> recycled, const TLoadProgress& progress) {
   if (fitWidth <= 0 || fitHeight <= 0) return {};
+  // Taken before the read: a file written meanwhile counts as changed next time.
+  std::optional<TFileStamp> source = FileStampOf(path);
   std::vector<uint8_t>& bytes = FileScratch();
   TScratchLease fileLease(bytes);
   if (!ReadWholeFile(path, bytes)) return {};
@@ -153,5 +155,14 @@ TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,
   TLoadedPicture picture;
   picture.full = builder->Finish();
   picture.fitted = ResizePixmap(LevelCovering(*picture.full, fitWidth, fitHeight), fitWidth, fitHeight);
+  picture.source = source;
   return picture;
+}
+
+std::optional<TFileStamp> FileStampOf(const std::string& path) {
+  const std::filesystem::path file = PathFromUtf8(path);
+  std::error_code sizeError, timeError;
+  TFileStamp stamp{std::filesystem::file_size(file, sizeError), std::filesystem::last_write_time(file, timeError)};
+  if (sizeError || timeError) return std::nullopt;
+  return stamp;
 }

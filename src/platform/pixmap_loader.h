@@ -5,8 +5,10 @@
 // empty, truncated, corrupt or unsupported file, and for pictures of more than
 // kMaxPicturePixels pixels.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/mip_pyramid.h"
@@ -33,11 +35,22 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path);
 // The same from bytes already in memory (the fuzzer's entry).
 std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size);
 
+// One version of a file: its size and when it was last written. A file whose stamp has
+// not changed holds what it held.
+struct TFileStamp {
+  uintmax_t size = 0;
+  std::filesystem::file_time_type written;
+  bool operator==(const TFileStamp& other) const { return size == other.size && written == other.written; }
+};
+// None when the file cannot be looked at.
+std::optional<TFileStamp> FileStampOf(const std::string& path);
+
 // A picture as a slot keeps it: at full resolution with its halved levels, and fitted to
-// an exact size.
+// an exact size; `source` is the version of the file it was read from.
 struct TLoadedPicture {
   std::shared_ptr<TMipPyramid> full;
   std::shared_ptr<TPixmap> fitted;
+  std::optional<TFileStamp> source;
 };
 
 // Loads the picture at full resolution and fits it to exactly fitWidth x fitHeight. The

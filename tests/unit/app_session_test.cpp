@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -381,6 +382,35 @@ TEST_F(SessionTest, ALongOpenShowsItsProgressAndEscapeKeepsTheWorkOnScreen) {
   EXPECT_FALSE(HasUnsavedChanges());
   EXPECT_EQ(gui.toastText, "Opened " + sessionFile);
   ASSERT_NE(app.canvasGrabs[1], nullptr);
+}
+
+// Opening a session again takes the pictures on screen as they are (a scan takes seconds
+// to read), unless their files have changed since they were read; so does loading the
+// same file into a slot.
+TEST_F(SessionTest, ReopeningTakesUnchangedPicturesAgainAndReadsChangedOnes) {
+  MakeWork();
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  const std::shared_ptr<TMipPyramid> a = app.fullPictures[0], b = app.fullPictures[1];
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  driver.FramesWhileLoading();
+  EXPECT_EQ(app.fullPictures[0], a);
+  EXPECT_EQ(app.fullPictures[1], b);
+
+  // The same size, other pixels; the time moved on in case the file system's clock
+  // is too coarse to tell the write.
+  WriteTestBmp(pictureB, 30, 40, [](int, int) { return 0x123456u; });
+  fs::last_write_time(pictureB, fs::last_write_time(pictureB) + std::chrono::seconds(2));
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  driver.FramesWhileLoading();
+  EXPECT_EQ(app.fullPictures[0], a);
+  ASSERT_NE(app.fullPictures[1], b);
+  EXPECT_EQ(app.fullPictures[1]->Base().ReadPixel(0, 0) & 0xFFFFFF, 0x123456u);
+
+  testing::internal::CaptureStdout();
+  driver.LoadIntoCurrentSlot(pictureA);
+  driver.FramesWhileLoading();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(app.fullPictures[0], a);
 }
 
 // A file dropped while pictures load is taken once the load has ended, not lost.

@@ -33,7 +33,7 @@ bool LoadSession(const std::string& path) {
     return false;
   }
   const std::vector<std::string> problems =
-      ApplySession(*session, absolute, LoadSessionPictures(*session, absolute, FittedWidth(), FittedHeight()));
+      ApplySession(*session, absolute, LoadSessionPictures(*session, absolute, FittedWidth(), FittedHeight(), {}));
   for (const std::string& problem : problems) WriteStderrLine("tessarine: " + problem);
   for (int slot = 0; slot < kSlotCount && problems.empty(); ++slot) {
     if (!app.fullPictures[slot]) {

@@ -41,7 +41,7 @@ int RunExportCommand(const std::string& sessionPath, const std::string& pngPath)
   const std::optional<TSession> record = ReadSessionFile(session, error);
   if (!record) return Fail("could not open the session " + session + ": " + error);
   const std::vector<std::string> problems =
-      ApplySession(*record, session, LoadSessionPictures(*record, session, FittedWidth(), FittedHeight()));
+      ApplySession(*record, session, LoadSessionPictures(*record, session, FittedWidth(), FittedHeight(), {}));
   if (!problems.empty()) return Fail(OneLine(problems));
   if (!app.fullPictures[0] || !app.fullPictures[1]) return Fail("the session needs both A and B images to export");
   std::atomic<int> rowsDone{0};

@@ -92,9 +92,11 @@ void LoadSlotImage(int s) {
 void LoadSlotFromPath(int s, const std::string& path) {
   if (TrimmedLength(path) <= 3) return;
   const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
-  StartPictureLoad(Utf8FromPath(PathFromUtf8(path).filename()), [=](const TLoadProgress& progress) -> TPlaceLoaded {
+  StartPictureLoad(Utf8FromPath(PathFromUtf8(path).filename()), [=, reusable = ReusablePictures()](
+                                                                    const TLoadProgress& progress) -> TPlaceLoaded {
     // No storage is borrowed from the slot's picture: a stopped load leaves it intact.
-    auto picture = std::make_shared<TLoadedPicture>(LoadPicture(path, fitWidth, fitHeight, nullptr, progress));
+    auto picture =
+        std::make_shared<TLoadedPicture>(LoadOrReusePicture(path, fitWidth, fitHeight, reusable, progress));
     return [=](bool late) {
       ShowLoadOutcome(s, path, std::move(*picture));
       // Frames were drawn meanwhile, so no release on the tab grabs the canvas: it is
@@ -110,6 +112,30 @@ void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture) {
     return;
   }
   GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
+}
+
+std::vector<TReusablePicture> ReusablePictures() {
+  std::vector<TReusablePicture> reusable;
+  for (int s = 0; s < kSlotCount; ++s) {
+    const TPictureSource& source = app.pictureSources[s];
+    if (!app.fullPictures[s] || !app.pixmaps[s] || !source.stamp) continue;
+    reusable.push_back({source.path, *source.stamp, {app.fullPictures[s], app.pixmaps[s], source.stamp}});
+  }
+  return reusable;
+}
+
+TLoadedPicture LoadOrReusePicture(const std::string& path, int fitWidth, int fitHeight,
+                                  const std::vector<TReusablePicture>& reusable, const TLoadProgress& progress) {
+  const std::string absolute = AbsolutePath(path);
+  const std::optional<TFileStamp> now = FileStampOf(path);
+  for (const TReusablePicture& candidate : reusable) {
+    const TPixmap& fitted = *candidate.picture.fitted;
+    if (candidate.path == absolute && now == candidate.source && fitted.width == fitWidth &&
+        fitted.height == fitHeight) {
+      return candidate.picture;
+    }
+  }
+  return LoadPicture(path, fitWidth, fitHeight, nullptr, progress);
 }
 
 bool LoadSlotPicture(int s, const std::string& path) {
@@ -132,7 +158,7 @@ bool PlaceLoadedPicture(int s, const std::string& path, TLoadedPicture picture) 
     return false;
   }
   app.fullPictures[s] = std::move(picture.full);
-  app.pictureSources[s] = {AbsolutePath(path), false, ""};
+  app.pictureSources[s] = {AbsolutePath(path), false, "", picture.source};
   app.loupe.slot = -1;
   return true;
 }

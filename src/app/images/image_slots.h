@@ -2,6 +2,7 @@
 // The two image tabs: load a picture into a slot, mirror and turn it, draw it into the
 // canvas and grab the canvas on every mouse release; and the load-error dialog.
 #include <string>
+#include <vector>
 
 #include "platform/pixmap_loader.h"
 
@@ -22,6 +23,20 @@ void ShowLoadOutcome(int slot, const std::string& path, TLoadedPicture picture);
 // The size every slot's picture is fitted to for the image tabs.
 int FittedWidth();
 int FittedHeight();
+// A slot's picture as it stands, for a load to take again rather than read a file that
+// has not changed since it was read.
+struct TReusablePicture {
+  std::string path;  // absolute
+  TFileStamp source;
+  TLoadedPicture picture;
+};
+// The slots' pictures that a load may take again; called on the frame loop's thread.
+std::vector<TReusablePicture> ReusablePictures();
+// The picture at `path` fitted to fitWidth x fitHeight: one of `reusable` when the file is
+// still the version that one was read from, else loaded as LoadPicture does. Touches none
+// of the program's state, so it may run on any thread.
+TLoadedPicture LoadOrReusePicture(const std::string& path, int fitWidth, int fitHeight,
+                                  const std::vector<TReusablePicture>& reusable, const TLoadProgress& progress = {});
 // Loads and fits `path` into the slot without any message; false leaves the slot empty.
 bool LoadSlotPicture(int slot, const std::string& path);
 // Makes `picture`, loaded from `path`, the slot's (the tab's path box shows `path` either

@@ -237,9 +237,9 @@ void PlaceRecord(const TSession& session, const std::string& path, const std::op
 // Opens `session`, read from `path`, once its pictures have loaded on their own thread.
 void OpenRecord(const TSession& session, const std::string& path, const std::optional<TSession>& saved) {
   const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
-  StartPictureLoad(FileName(path), [=](const TLoadProgress& progress) -> TPlaceLoaded {
-    auto pictures =
-        std::make_shared<TSessionPictures>(LoadSessionPictures(session, path, fitWidth, fitHeight, progress));
+  StartPictureLoad(FileName(path), [=, reusable = ReusablePictures()](const TLoadProgress& progress) -> TPlaceLoaded {
+    auto pictures = std::make_shared<TSessionPictures>(
+        LoadSessionPictures(session, path, fitWidth, fitHeight, reusable, progress));
     return [=](bool) { PlaceRecord(session, path, saved, std::move(*pictures)); };
   });
 }
@@ -311,7 +311,8 @@ TSession CaptureSession(const std::string& sessionPath) {
 }
 
 TSessionPictures LoadSessionPictures(const TSession& session, const std::string& sessionPath, int fitWidth,
-                                     int fitHeight, const TLoadProgress& progress) {
+                                     int fitHeight, const std::vector<TReusablePicture>& reusable,
+                                     const TLoadProgress& progress) {
   TSessionPictures pictures;
   for (int s = 0; s < kSlotCount; ++s) pictures.found[s] = FindPicture(session.slots[s], sessionPath);
   const int count = static_cast<int>(
@@ -321,7 +322,7 @@ TSessionPictures LoadSessionPictures(const TSession& session, const std::string&
     if (pictures.found[s].empty()) continue;
     const TLoadProgress share = ShareOfProgress(progress, loading++, count);
     if (share && !share(0)) break;
-    pictures.loaded[s] = LoadPicture(pictures.found[s], fitWidth, fitHeight, nullptr, share);
+    pictures.loaded[s] = LoadOrReusePicture(pictures.found[s], fitWidth, fitHeight, reusable, share);
   }
   return pictures;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/images/image_slots.h"
 #include "app/sessions/session.h"
 #include "platform/pixmap_loader.h"
 
@@ -26,11 +27,13 @@ struct TSessionPictures {
   std::array<TLoadedPicture, kSlotCount> loaded;
 };
 // Looks for the session's pictures, each at its absolute path or, when nothing is there,
-// relative to the session's folder, and loads those found, fitted to fitWidth x
-// fitHeight. Touches none of the program's state, so it may run on any thread;
-// `progress` is as LoadPicture's, over all of them.
+// relative to the session's folder, and loads those found, fitted to fitWidth x fitHeight
+// (taking one of `reusable` again where its file has not changed). Touches none of the
+// program's state, so it may run on any thread; `progress` is as LoadPicture's, over all
+// of them.
 TSessionPictures LoadSessionPictures(const TSession& session, const std::string& sessionPath, int fitWidth,
-                                     int fitHeight, const TLoadProgress& progress = {});
+                                     int fitHeight, const std::vector<TReusablePicture>& reusable,
+                                     const TLoadProgress& progress = {});
 // Sets the program to `session`, read from `sessionPath`, with its pictures: one found
 // nowhere, or not readable, leaves its slot empty and gives a line saying so. Everything
 // else is restored in any case, and the next visit to the Blend view rectifies anew.
