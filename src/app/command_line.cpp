@@ -134,14 +134,12 @@ void ApplyCommandLine(const TCommandLine& commandLine) {
   }
   const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
   StartPictureLoad(shownNames, [=](const TLoadProgress& progress) -> TPlaceLoaded {
-    const int count = static_cast<int>(paths.size());
-    auto loaded = std::make_shared<std::vector<TLoadedPicture>>();
-    for (int part = 0; part < count; ++part) {
-      loaded->push_back(LoadPicture(paths[part], fitWidth, fitHeight, nullptr, ShareOfProgress(progress, part, count)));
-    }
+    // Nothing is on screen yet to take again.
+    auto loaded = std::make_shared<std::vector<TLoadedPicture>>(
+        LoadOrReusePictures(paths, fitWidth, fitHeight, {}, progress));
     return [=](bool) {
-      for (int slot = 0; slot < count; ++slot) {
-        PlaceCommandLinePicture(slot, paths[slot], std::move((*loaded)[slot]));
+      for (size_t slot = 0; slot < paths.size(); ++slot) {
+        PlaceCommandLinePicture(static_cast<int>(slot), paths[slot], std::move((*loaded)[slot]));
       }
     };
   });

@@ -99,8 +99,3 @@ void CancelPictureLoad() {
   app.pictureLoad->cancel = true;
   app.pictureLoad.reset();  // waits for the thread
 }
-
-TLoadProgress ShareOfProgress(const TLoadProgress& whole, int part, int parts) {
-  if (!whole) return {};
-  return [whole, part, parts](float done) { return whole((static_cast<float>(part) + done) / static_cast<float>(parts)); };
-}

@@ -31,6 +31,3 @@ void FinishPictureLoad();
 void PictureLoadDialog();
 // Stops a load under way and waits for its thread; nothing is placed.
 void CancelPictureLoad();
-// The progress of one of `parts` pictures loaded in turn (`part` counts from 0), told to
-// `whole` as its share of them all; none when `whole` is none.
-TLoadProgress ShareOfProgress(const TLoadProgress& whole, int part, int parts);

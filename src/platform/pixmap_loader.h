@@ -40,7 +40,7 @@ std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size);
 struct TFileStamp {
   uintmax_t size = 0;
   std::filesystem::file_time_type written;
-  bool operator==(const TFileStamp& other) const { return size == other.size && written == other.written; }
+  bool operator==(const TFileStamp&) const = default;
 };
 // None when the file cannot be looked at.
 std::optional<TFileStamp> FileStampOf(const std::string& path);

@@ -126,16 +126,34 @@ std::vector<TReusablePicture> ReusablePictures() {
 
 TLoadedPicture LoadOrReusePicture(const std::string& path, int fitWidth, int fitHeight,
                                   const std::vector<TReusablePicture>& reusable, const TLoadProgress& progress) {
-  const std::string absolute = AbsolutePath(path);
-  const std::optional<TFileStamp> now = FileStampOf(path);
-  for (const TReusablePicture& candidate : reusable) {
-    const TPixmap& fitted = *candidate.picture.fitted;
-    if (candidate.path == absolute && now == candidate.source && fitted.width == fitWidth &&
-        fitted.height == fitHeight) {
-      return candidate.picture;
+  if (!reusable.empty()) {
+    const std::string absolute = AbsolutePath(path);
+    const std::optional<TFileStamp> now = FileStampOf(path);
+    for (const TReusablePicture& candidate : reusable) {
+      const TPixmap& fitted = *candidate.picture.fitted;
+      if (candidate.path == absolute && now == candidate.source && fitted.width == fitWidth &&
+          fitted.height == fitHeight) {
+        return candidate.picture;
+      }
     }
   }
   return LoadPicture(path, fitWidth, fitHeight, nullptr, progress);
+}
+
+std::vector<TLoadedPicture> LoadOrReusePictures(const std::vector<std::string>& paths, int fitWidth, int fitHeight,
+                                                const std::vector<TReusablePicture>& reusable,
+                                                const TLoadProgress& progress) {
+  std::vector<TLoadedPicture> loaded(paths.size());
+  const auto parts = static_cast<float>(paths.size());
+  for (size_t part = 0; part < paths.size(); ++part) {
+    TLoadProgress share;
+    if (progress) {
+      share = [&progress, part, parts](float done) { return progress((static_cast<float>(part) + done) / parts); };
+      if (!share(0)) break;
+    }
+    loaded[part] = LoadOrReusePicture(paths[part], fitWidth, fitHeight, reusable, share);
+  }
+  return loaded;
 }
 
 bool LoadSlotPicture(int s, const std::string& path) {

@@ -37,6 +37,11 @@ std::vector<TReusablePicture> ReusablePictures();
 // of the program's state, so it may run on any thread.
 TLoadedPicture LoadOrReusePicture(const std::string& path, int fitWidth, int fitHeight,
                                   const std::vector<TReusablePicture>& reusable, const TLoadProgress& progress = {});
+// The pictures at `paths`, each as LoadOrReusePicture gives it, loaded in turn with
+// `progress` told the share of them all; once it answers false the rest are not loaded.
+std::vector<TLoadedPicture> LoadOrReusePictures(const std::vector<std::string>& paths, int fitWidth, int fitHeight,
+                                                const std::vector<TReusablePicture>& reusable,
+                                                const TLoadProgress& progress = {});
 // Loads and fits `path` into the slot without any message; false leaves the slot empty.
 bool LoadSlotPicture(int slot, const std::string& path);
 // Makes `picture`, loaded from `path`, the slot's (the tab's path box shows `path` either

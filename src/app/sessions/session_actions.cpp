@@ -314,16 +314,16 @@ TSessionPictures LoadSessionPictures(const TSession& session, const std::string&
                                      int fitHeight, const std::vector<TReusablePicture>& reusable,
                                      const TLoadProgress& progress) {
   TSessionPictures pictures;
-  for (int s = 0; s < kSlotCount; ++s) pictures.found[s] = FindPicture(session.slots[s], sessionPath);
-  const int count = static_cast<int>(
-      std::count_if(pictures.found.begin(), pictures.found.end(), [](const std::string& found) { return !found.empty(); }));
-  int loading = 0;
+  std::vector<std::string> paths;
+  std::vector<int> slots;
   for (int s = 0; s < kSlotCount; ++s) {
+    pictures.found[s] = FindPicture(session.slots[s], sessionPath);
     if (pictures.found[s].empty()) continue;
-    const TLoadProgress share = ShareOfProgress(progress, loading++, count);
-    if (share && !share(0)) break;
-    pictures.loaded[s] = LoadOrReusePicture(pictures.found[s], fitWidth, fitHeight, reusable, share);
+    paths.push_back(pictures.found[s]);
+    slots.push_back(s);
   }
+  std::vector<TLoadedPicture> loaded = LoadOrReusePictures(paths, fitWidth, fitHeight, reusable, progress);
+  for (size_t i = 0; i < slots.size(); ++i) pictures.loaded[slots[i]] = std::move(loaded[i]);
   return pictures;
 }
 
