@@ -26,6 +26,7 @@ import json
 import ctypes
 import ctypes.util
 import os
+import re
 import shutil
 import signal
 import struct
@@ -1027,11 +1028,15 @@ def run_session_scenario(system, binary, workdir, screenshot_dir):
 
 def message_box_window(title_start):
     """The top-level window whose title starts with title_start, as xwininfo lists it
-    (SDL's message box is a bare X window that xdotool's search does not find)."""
+    (SDL's message box is a bare X window that xdotool's search does not find), and not
+    the program's own 1024 x 768 window: that one has the same title, and a program whose
+    OpenGL falls short shows it for a moment before it closes it and shows the box."""
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True, text=True).stdout
     for line in tree.splitlines():
         fields = line.split(None, 1)
-        if len(fields) == 2 and fields[1].startswith('"' + title_start):
+        size = re.search(r"\)\s+(\d+)x(\d+)[+-]", line)
+        if (len(fields) == 2 and fields[1].startswith('"' + title_start) and size
+                and (int(size.group(1)), int(size.group(2))) != (WIN_W, WIN_H)):
             return fields[0]
     return None
 
