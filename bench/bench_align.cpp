@@ -10,7 +10,7 @@
 
 #include "align/align.h"
 #include "app/alignment/align_placement.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 #include "sample_board.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "app/export/export_job.h"
 #include "app/images/corners.h"
 #include "app/images/image_slots.h"
-#include "platform/mip_pyramid.h"
+#include "imaging/mip_pyramid.h"
 #include "quiet_stdout.h"
 #include "sample_board.h"
 

@@ -32,8 +32,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/decoders.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/decoders.h"
+#include "imaging/pixmap_loader.h"
 
 namespace {
 

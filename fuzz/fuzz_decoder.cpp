@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/decoders.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/decoders.h"
+#include "imaging/pixmap_loader.h"
 
 namespace {
 

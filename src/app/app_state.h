@@ -15,9 +15,9 @@
 #include "app/view_transform.h"
 #include "gui/state.h"
 #include "platform/image.h"
-#include "platform/mip_pyramid.h"
-#include "platform/pixmap.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/mip_pyramid.h"
+#include "imaging/pixmap.h"
+#include "imaging/pixmap_loader.h"
 
 // A placed dot: its centre and the palette's own colour object. The centre is where the
 // dot shows in the window at 1x zoom, so it stays on the same spot of the board at any

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 
 // What a load does with its pictures once it has ended, on the frame loop's thread;
 // `late` when frames were drawn meanwhile. Never called for a stopped load.

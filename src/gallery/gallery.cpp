@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "gui/gui.h"
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/image.h"
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 enum TBlendMode : int {
   SOLIDBLEND = 1,  // no blending

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 enum TImageFlag : int {
   FILTEREDIMAGE = 1,  // drawn with bilinear filtering

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 // Opens the 1024 x 768 window the first time it is called (and puts its GL backend
 // back if another test installed a different one), then resets the drawing state

@@ -3,6 +3,6 @@
 // and WritePixel: the oracle the fast version must match bit for bit.
 #include <array>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 void RectifyReference(const TPixmap& grab, const std::array<float, 8>& corners, TPixmap& out);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 // Writes a width x height BMP whose pixel (x, y) has colour rgb(x, y) = 0xRRGGBB.
 void WriteTestBmp(const std::string& path, int width, int height,

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include "app/images/image_slots.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 #include "platform/recording_backend.h"
 #include "sample_board.h"
 #include "support/app_driver.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 #include "support/peak_allocation.h"
 #include "unit/hostile_files.h"
 

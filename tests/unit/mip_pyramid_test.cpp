@@ -7,7 +7,7 @@
 #include <random>
 #include <string>
 
-#include "platform/mip_pyramid.h"
+#include "imaging/mip_pyramid.h"
 #include "support/test_pictures.h"
 
 namespace {

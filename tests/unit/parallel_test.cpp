@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <random>
 
-#include "platform/png_encoder.h"
+#include "imaging/png_encoder.h"
 #include "support/test_pictures.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 #include "support/test_pictures.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "board_layout.h"
 #include "photo_render.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 #include "sample_board.h"
 
 namespace {

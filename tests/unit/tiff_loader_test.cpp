@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 #include "unit/picture_writers.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 #include "sample_random.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the whole canvas, and the two rectified pictures are shown one over the other.
 #include <array>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 // Writes into `out` (same size and format as `grab`) the grab rectified through the
 // quadrilateral `corners` (window coordinates, corner order 0..3): destination (x, y)

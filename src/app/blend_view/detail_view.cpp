@@ -8,7 +8,7 @@
 
 #include "app/app_state.h"
 #include "platform/image.h"
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/view_transform.h"
-#include "platform/mip_pyramid.h"
-#include "platform/pixmap.h"
+#include "imaging/mip_pyramid.h"
+#include "imaging/pixmap.h"
 
 // Fills every pixel of `out` (RGBA8) with the picture as seen through `screenToPicture`
 // (an `out` pixel to a level-0 picture position): bilinear within a mip level, blended

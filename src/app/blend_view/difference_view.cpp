@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 
 namespace {
 

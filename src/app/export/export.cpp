@@ -9,8 +9,8 @@
 #include "app/blend_view/difference_view.h"
 #include "platform/atomic_file.h"
 #include "platform/file_io.h"
-#include "platform/parallel.h"
-#include "platform/png_encoder.h"
+#include "imaging/parallel.h"
+#include "imaging/png_encoder.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/view_transform.h"
-#include "platform/mip_pyramid.h"
+#include "imaging/mip_pyramid.h"
 
 struct TExportMark {
   double x = 0;  // rectangle frame, pixel-centred

@@ -15,7 +15,7 @@
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 #include "platform/streams.h"
 
 int FittedWidth() { return app.screenWidth - 20; }

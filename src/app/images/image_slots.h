@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 
 // The load dialog's filter: the pictures the program reads, then every file.
 constexpr const char* kImageFilter = "Image Files:gif,png,jpg,bmp,tga,webp;All Files:*";

@@ -12,7 +12,7 @@
 #include "app/app_state.h"
 #include "app/images/image_slots.h"
 #include "app/sessions/session.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 
 // The program's state as a session to be written at `sessionPath` (picture paths are
 // also given relative to its folder).

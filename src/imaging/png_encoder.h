@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 class TPngEncoder {
  public:

@@ -14,8 +14,8 @@
 // target row reads).
 #include <vector>
 
-#include "platform/parallel.h"
-#include "platform/pixmap.h"
+#include "imaging/parallel.h"
+#include "imaging/pixmap.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/decoders.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/decoders.h"
+#include "imaging/pixmap_loader.h"
 
 namespace {
 

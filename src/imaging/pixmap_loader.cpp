@@ -14,9 +14,9 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/decoders.h"
+#include "imaging/decoders.h"
 #include "platform/file_io.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/pixmap_loader.h"
 
 namespace {
 

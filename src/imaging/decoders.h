@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 bool LooksLikePng(const uint8_t* data, size_t size);
 bool LooksLikeJpeg(const uint8_t* data, size_t size);

@@ -1,4 +1,4 @@
-#include "platform/png_encoder.h"
+#include "imaging/png_encoder.h"
 
 #include <png.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 struct TMipPyramid {
   std::vector<std::shared_ptr<TPixmap>> levels;  // levels[0] is the picture itself

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/mip_pyramid.h"
-#include "platform/pixmap.h"
+#include "imaging/mip_pyramid.h"
+#include "imaging/pixmap.h"
 
 // 200 megapixels: above any camera this tool is used with and above a 2400 dpi scan of
 // a 150 x 100 mm board (134 megapixels), and small enough that a hostile header cannot

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/decoders.h"
-#include "platform/pixmap_loader.h"
+#include "imaging/decoders.h"
+#include "imaging/pixmap_loader.h"
 
 namespace {
 

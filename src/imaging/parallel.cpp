@@ -1,4 +1,4 @@
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 
 #include <algorithm>
 #include <atomic>

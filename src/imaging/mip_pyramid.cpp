@@ -1,8 +1,8 @@
-#include "platform/mip_pyramid.h"
+#include "imaging/mip_pyramid.h"
 
 #include <algorithm>
 
-#include "platform/parallel.h"
+#include "imaging/parallel.h"
 
 namespace {
 

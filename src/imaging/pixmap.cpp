@@ -1,4 +1,4 @@
-#include "platform/pixmap.h"
+#include "imaging/pixmap.h"
 
 #include <algorithm>
 
