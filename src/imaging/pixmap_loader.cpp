@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "imaging/decoders.h"
-#include "platform/file_io.h"
 #include "imaging/pixmap_loader.h"
+#include "platform/file_io.h"
 
 namespace {
 

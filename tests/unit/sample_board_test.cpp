@@ -11,8 +11,8 @@
 #include <tuple>
 
 #include "board_layout.h"
-#include "photo_render.h"
 #include "imaging/pixmap_loader.h"
+#include "photo_render.h"
 #include "sample_board.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include "app/blend_view/detail_view.h"
 #include "app/blend_view/difference_view.h"
 #include "app/blend_view/marks.h"
-#include "platform/draw.h"
 #include "imaging/parallel.h"
+#include "platform/draw.h"
 #include "platform/streams.h"
 
 // This unit is built with floating-point contraction off: the coordinates must round

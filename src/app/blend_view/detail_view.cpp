@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "platform/image.h"
 #include "imaging/parallel.h"
+#include "platform/image.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "app/app_state.h"
-#include "platform/image.h"
 #include "imaging/pixmap.h"
+#include "platform/image.h"
 
 // out = |a - b| per colour channel, each face first laid over black by its own alpha (so
 // where one face has nothing, the other shows as it is); out is opaque. All three are

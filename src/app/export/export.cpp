@@ -7,10 +7,10 @@
 
 #include "app/blend_view/detail_view.h"
 #include "app/blend_view/difference_view.h"
-#include "platform/atomic_file.h"
-#include "platform/file_io.h"
 #include "imaging/parallel.h"
 #include "imaging/png_encoder.h"
+#include "platform/atomic_file.h"
+#include "platform/file_io.h"
 
 namespace {
 
