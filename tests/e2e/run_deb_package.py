@@ -31,7 +31,9 @@ SESSION_TYPE = "application/x-tessarine"
 # What the package puts in the system's databases once its triggers have run.
 MIME_DATABASE_ENTRY = "/usr/share/mime/application/x-tessarine.xml"
 MIME_ICONS = "/usr/share/mime/icons"
-ICON = "/usr/share/icons/hicolor/128x128/apps/tessarine.png"
+ICONS = [f"/usr/share/icons/hicolor/{size}x{size}/apps/tessarine.png" for size in (48, 64, 128, 256)] + [
+    "/usr/share/icons/hicolor/scalable/apps/tessarine.svg"]
+COPYRIGHT = "/usr/share/doc/tessarine/copyright"
 # Two runs of this test on one machine would install and remove under each other's feet.
 LOCK = os.path.join(tempfile.gettempdir(), "tessarine-package-test.lock")
 
@@ -139,9 +141,44 @@ def check_installed(desktop, cases):
     with open(MIME_ICONS, encoding="utf-8") as f:
         if f"{SESSION_TYPE}:tessarine" not in f.read().splitlines():
             raise E2EFailure(f"{MIME_ICONS} does not give sessions the program's icon")
-    if not os.path.exists(ICON):
-        raise E2EFailure(f"the icon {ICON} is not installed")
+    missing_icons = [icon for icon in ICONS if not os.path.exists(icon)]
+    if missing_icons:
+        raise E2EFailure(f"icons not installed: {missing_icons}")
     log("ok: sessions open with tessarine.desktop and show its icon")
+    check_copyright()
+
+
+def copyright_paragraphs(text):
+    """The paragraphs of a machine-readable copyright file, each a dict of its fields;
+    a field's continuation lines start with a space."""
+    paragraphs = []
+    for block in text.strip().split("\n\n"):
+        fields, name = {}, None
+        for line in block.splitlines():
+            if line.startswith(" ") and name:
+                fields[name] += "\n" + line[1:]
+            else:
+                name, _, value = line.partition(":")
+                fields[name] = value.strip()
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def check_copyright():
+    with open(COPYRIGHT, encoding="utf-8") as f:
+        paragraphs = copyright_paragraphs(f.read())
+    if not paragraphs[0].get("Format", "").startswith("https://www.debian.org/doc/packaging-manuals/copyright-format/"):
+        raise E2EFailure(f"{COPYRIGHT} is not in the machine-readable format")
+    licences = {p["License"].split("\n")[0]: p["License"] for p in paragraphs[1:] if "Files" not in p}
+    files = {p["Files"]: p["License"].split("\n")[0] for p in paragraphs[1:] if "Files" in p}
+    if files.get("*") != "Expat" or "Permission is hereby granted" not in licences.get("Expat", ""):
+        raise E2EFailure(f"{COPYRIGHT} does not give the program's MIT licence with its text")
+    if "OFL-1.1" not in files.get("src/platform/font.cpp", "") or "SIL OPEN FONT LICENSE" not in licences.get("OFL-1.1", ""):
+        raise E2EFailure(f"{COPYRIGHT} does not give Unifont's glyphs under the SIL Open Font License with its text")
+    named = {name for value in files.values() for name in value.replace(" or ", " and ").split(" and ")}
+    if named - licences.keys():
+        raise E2EFailure(f"{COPYRIGHT} names licences without their text: {sorted(named - licences.keys())}")
+    log("ok: the copyright file gives every licence it names")
 
 
 def check_removed(desktop, cases):
