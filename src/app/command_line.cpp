@@ -1,5 +1,9 @@
 #include "app/command_line.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 
@@ -26,9 +30,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       align = true;
     } else if (!optionsEnded && argument == "--save") {
       if (i + 1 == arguments.size()) return misuse("--save needs the session file to write");
-      savePath = arguments[++i];
+      if (!savePath.empty()) return misuse("--save is given once: a run writes one session");
+      // As the window's "Save As" does, a name without an extension becomes a session's.
+      savePath = WithSessionExtension(arguments[++i]);
     } else if (!optionsEnded && argument == "--export") {
       if (i + 1 == arguments.size()) return misuse("--export needs the PNG file to write");
+      if (!exportPath.empty()) return misuse("--export is given once: a run writes one PNG");
       exportPath = arguments[++i];
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
@@ -99,17 +106,39 @@ std::string HelpText() {
 
 std::string VersionText() { return "Tessarine 0.1 Quillon"; }
 
+std::string OutputProblem(const std::string& output, const std::vector<std::string>& inputs) {
+  const std::filesystem::path path = PathFromUtf8(AbsolutePath(output));
+  std::error_code error;
+  for (const std::string& input : inputs) {
+    // The same file under any name: a link, a relative path, another letter case where
+    // the system ignores it.
+    if (!input.empty() && std::filesystem::equivalent(path, PathFromUtf8(input), error)) {
+      return "will not write " + output + ": it is one of the files this run reads (" + input + ")";
+    }
+  }
+  if (std::filesystem::is_directory(path, error)) return output + " is a folder";
+  const std::filesystem::path folder = path.parent_path();
+  if (!std::filesystem::is_directory(folder, error)) return "there is no folder " + Utf8FromPath(folder);
+  // Whether the folder takes a new file is known for sure only by making one: the rights
+  // may come from groups, access lists or a read-only disk.
+  const std::filesystem::path probe = folder / PathFromUtf8(".tessarine-write-test-" + std::to_string(
+      std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::FILE* file = OpenFile(Utf8FromPath(probe), "wb");
+  if (!file) return "cannot write in the folder " + Utf8FromPath(folder) + ": " + std::strerror(errno);
+  std::fclose(file);
+  std::filesystem::remove(probe, error);
+  return "";
+}
+
 namespace {
 
 // Into the slot, its canvas grabbed before the next frame draws; a failure says why.
 void PlaceCommandLinePicture(int slot, const std::string& path, TLoadedPicture picture) {
   app.grabPending[slot] = PlaceLoadedPicture(slot, path, std::move(picture));
   if (app.grabPending[slot]) return;
-  std::error_code error;
-  if (!std::filesystem::exists(PathFromUtf8(path), error)) {
-    app.fileError.push_back("There is no file " + path);
-  } else if (IsFolder(path)) {
-    app.fileError.push_back(FolderMessage(path));
+  const std::string cause = LoadFailureCause(path);
+  if (!cause.empty()) {
+    app.fileError.push_back(cause);
   } else {
     app.fileError.push_back("Could not load " + path);
     app.fileError.push_back("Only gif, png, jpg, bmp, tga, webp");

@@ -16,8 +16,13 @@ struct TCommandLine {
   std::string misuse;  // what is wrong, for Misuse
 };
 
-// `arguments` without the program's name.
+// `arguments` without the program's name. A session that --save names without an
+// extension gets ".tessarine", as in the window.
 TCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+// Why the command line may not write `output`, before any work is done ("" when it may):
+// it is the same file as one of `inputs` (absolute paths; the pictures and sessions the
+// run reads), it is a folder, or its folder is missing or takes no new file.
+std::string OutputProblem(const std::string& output, const std::vector<std::string>& inputs);
 std::string HelpText();
 std::string VersionText();
 // Loads at start-up what the command line names, on its own thread while the window

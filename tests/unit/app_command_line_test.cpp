@@ -49,6 +49,12 @@ TEST(CommandLine, FormsAndWhatTheyMean) {
       {{"board.tessarine", "--export"}, TAction::Misuse, {}, ""},
       {{"a.tessarine", "b.tessarine", "--export", "blend.png"}, TAction::Misuse, {}, ""},
       {{"--align", "a.jpg", "b.jpg", "--save", "s.tessarine", "--export", "blend.png"}, TAction::Misuse, {}, ""},
+      // As in the window, a session's name without an extension gets one.
+      {{"--align", "a.jpg", "b.jpg", "--save", "work/s"}, TAction::Align, {"a.jpg", "b.jpg"}, "work/s.tessarine"},
+      {{"--align", "a.jpg", "b.jpg", "--save", "s.json"}, TAction::Align, {"a.jpg", "b.jpg"}, "s.json"},
+      // One output a run: a second one is not taken in silence.
+      {{"--align", "a.jpg", "b.jpg", "--save", "s.tessarine", "--save", "t.tessarine"}, TAction::Misuse, {}, ""},
+      {{"board.tessarine", "--export", "a.png", "--export", "b.png"}, TAction::Misuse, {}, ""},
   };
   for (const auto& c : cases) {
     const TCommandLine parsed = ParseCommandLine(c.arguments);
@@ -104,7 +110,7 @@ TEST_F(CommandLineStartTest, LongLoadsArePlacedWhenDoneOrStoppedByEscape) {
   EXPECT_NE(app.canvasGrabs[0], nullptr);
   EXPECT_EQ(app.fileError, std::vector<std::string>{"There is no file " + missing});
 
-  InitApplicationState();
+  RestartApplication();
   app.loadPatienceMs = 0;
   ApplyCommandLine(ParseCommandLine({picture, missing}));
   FeedKeyPress(27);
@@ -132,17 +138,51 @@ TEST_F(CommandLineStartTest, ASessionOpensAndAFileThatIsNotOneIsReported) {
   ASSERT_TRUE(LoadSlotPicture(0, picture));
   const std::string session = folder + "/board.tessarine";
   ASSERT_TRUE(SaveSessionTo(session));
-  InitApplicationState();
+  RestartApplication();
   ApplyCommandLine(ParseCommandLine({session}));
   EXPECT_EQ(app.sessionPath, session);
   EXPECT_NE(app.images[0], nullptr);
 
   const std::string notASession = folder + "/notes.tessarine";
   std::ofstream(notASession) << "hello";
-  InitApplicationState();
+  RestartApplication();
   ApplyCommandLine(ParseCommandLine({notASession}));
   ASSERT_EQ(app.fileError.size(), 2u);
   EXPECT_EQ(app.fileError[0], "Could not open the session " + notASession);
+}
+
+// What the command line may write: never one of the files it reads, under any name, and
+// only where a file can be made; each refusal says why.
+TEST_F(CommandLineStartTest, AnOutputThatIsAnInputOrCannotBeWrittenIsRefused) {
+  const std::string session = folder + "/board.tessarine";
+  std::ofstream(session) << "{}";
+  std::filesystem::create_directory(folder + "/sub");
+  std::filesystem::create_symlink(picture, folder + "/link.bmp");
+  const std::vector<std::string> inputs = {picture, session};
+  const struct {
+    std::string output, problem;
+  } cases[] = {
+      {folder + "/new.tessarine", ""},
+      {folder + "/top.bmp", "will not write " + folder + "/top.bmp: it is one of the files this run reads (" +
+                                picture + ")"},
+      {folder + "/sub/../top.bmp", "will not write"},
+      {folder + "/link.bmp", "will not write"},
+      {session, "will not write"},
+      {folder + "/sub", folder + "/sub is a folder"},
+      {folder + "/gone/out.png", "there is no folder " + folder + "/gone"},
+  };
+  for (const auto& c : cases) {
+    const std::string problem = OutputProblem(c.output, inputs);
+    if (c.problem.empty()) {
+      EXPECT_EQ(problem, "") << c.output;
+    } else {
+      EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << c.output << ": " << problem;
+    }
+  }
+  // The check leaves nothing behind in the folder it tried.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++entries;
+  EXPECT_EQ(entries, 4u);
 }
 
 }  // namespace

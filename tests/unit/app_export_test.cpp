@@ -92,7 +92,7 @@ class ExportCommandTest : public ::testing::Test {
   }
   // Loads the pair as the load buttons would, sets the view up, and saves the session.
   void SaveSession(const std::function<void()>& setUp) {
-    InitApplicationState();
+    RestartApplication();
     ASSERT_TRUE(LoadSlotPicture(0, top));
     ASSERT_TRUE(LoadSlotPicture(1, bottom));
     EnsureDefaultCorners();
@@ -140,7 +140,7 @@ TEST_F(ExportCommandTest, WritesWhatTheExportButtonWritesForTheSession) {
     const std::string fromWindow = work + "/window.png", fromCommand = work + "/command.png";
     ExportFromTheWindow(fromWindow);
 
-    InitApplicationState();
+    RestartApplication();
     testing::internal::CaptureStderr();
     EXPECT_EQ(RunExportCommand(session, fromCommand), 0) << k;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << k;
@@ -168,30 +168,40 @@ TEST_F(ExportCommandTest, AFailureSaysWhyOnOneLineAndWritesNothing) {
        "Image B: missing "},
       {"a picture unreadable", [&] { std::ofstream(top) << "not a picture"; }, "/blend.png",
        "Image A: could not read "},
-      {"a target in no folder", [] {}, "/gone/blend.png", "could not export the blend: "},
+      {"a target in no folder", [] {}, "/gone/blend.png", "there is no folder "},
       {"a target that is a folder", [&] { std::filesystem::create_directory(work + "/blend.png"); },
-       "/blend.png", "could not export the blend: "},
+       "/blend.png", "blend.png is a folder"},
+      // The run's own inputs are never written over, under whatever name.
+      {"the session itself", [] {}, "/board.tessarine", "will not write "},
+      {"a picture of the session", [] {}, "/../work/board-top.jpg", "will not write "},
   };
   for (const auto& c : cases) {
     FreshWorkFolder();
     SaveSession([] {});
     c.breakIt();
+    // A fresh run, as the command line is: the window that saved the session is gone.
+    RestartApplication();
     const std::set<std::string> before = FolderEntries();
-    InitApplicationState();
+    const std::string target = work + c.target;
+    const std::string targetBefore = std::filesystem::is_regular_file(target) ? ReadAll(target) : "";
     testing::internal::CaptureStderr();
-    EXPECT_EQ(RunExportCommand(session, work + c.target), 1) << c.what;
+    EXPECT_EQ(RunExportCommand(session, target), 1) << c.what;
     const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said.rfind("tessarine: " + c.reason, 0), 0u) << c.what << ": " << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << c.what << ": " << said;
+    EXPECT_EQ(said.rfind("tessarine: ", 0), 0u) << c.what << ": " << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << c.what << ": " << said;
     EXPECT_EQ(FolderEntries(), before) << c.what;
+    if (!targetBefore.empty()) {
+      EXPECT_TRUE(ReadAll(target) == targetBefore) << c.what;
+    }
   }
 }
 
 TEST_F(ExportCommandTest, ASessionWithAnEmptySlotHasNothingToExport) {
-  InitApplicationState();
+  RestartApplication();
   ASSERT_TRUE(LoadSlotPicture(0, top));
   ASSERT_TRUE(SaveSessionTo(session));
-  InitApplicationState();
+  RestartApplication();
   testing::internal::CaptureStderr();
   EXPECT_EQ(RunExportCommand(session, work + "/blend.png"), 1);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "tessarine: the session needs both A and B images to export\n");

@@ -15,7 +15,9 @@ bool LoadPictures(const std::string& pictureA, const std::string& pictureB) {
   const std::string paths[kSlotCount] = {AbsolutePath(pictureA), AbsolutePath(pictureB)};
   for (int slot = 0; slot < kSlotCount; ++slot) {
     if (!LoadSlotPicture(slot, paths[slot])) {
-      WriteStderrLine("tessarine: " + app.tabNames[slot] + ": could not load " + paths[slot]);
+      const std::string cause = LoadFailureCause(paths[slot]);
+      WriteStderrLine("tessarine: " + app.tabNames[slot] + ": " +
+                      (cause.empty() ? "could not load " + paths[slot] + ": not a picture Tessarine reads" : cause));
       return false;
     }
   }
@@ -44,20 +46,32 @@ bool LoadSession(const std::string& path) {
   return problems.empty();
 }
 
+// Says why the session may not be written, before the work that would be lost.
+bool RefuseOutput(const std::string& sessionPath, const std::vector<std::string>& read) {
+  const std::string problem = OutputProblem(sessionPath, read);
+  if (!problem.empty()) WriteStderrLine("tessarine: " + problem);
+  return problem.empty();
+}
+
 }  // namespace
 
 int RunAlignCommand(const std::vector<std::string>& inputs, const std::string& sessionPath) {
   // The program's own state, drawn nowhere: so the session written is exactly the one
   // the button and Ctrl+S would write.
   InitApplicationState();
+  std::vector<std::string> read;
+  for (const std::string& input : inputs) read.push_back(AbsolutePath(input));
+  if (!RefuseOutput(sessionPath, read)) return 1;
   if (!(inputs.size() == 1 ? LoadSession(inputs[0]) : LoadPictures(inputs[0], inputs[1]))) return 1;
+  for (const TPictureSource& source : app.pictureSources) read.push_back(source.path);
+  if (!RefuseOutput(sessionPath, read)) return 1;
   if (!ApplyAlignmentResult(AlignLoadedPictures())) {
     WriteStderrLine("tessarine: " + app.alignStatus);
     return 1;
   }
   if (!SaveSessionTo(AbsolutePath(sessionPath))) {
     std::string reason;
-    for (const std::string& line : app.fileError) reason += (reason.empty() ? "" : " ") + line;
+    for (const std::string& line : app.fileError) reason += (reason.empty() ? "" : ": ") + line;
     WriteStderrLine("tessarine: " + reason);
     return 1;
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/export/export.h"
 #include "app/export/export_job.h"
 #include "app/images/image_slots.h"
@@ -37,12 +38,16 @@ int RunExportCommand(const std::string& sessionPath, const std::string& pngPath)
   // request is exactly the one the button would make.
   InitApplicationState();
   const std::string session = AbsolutePath(sessionPath);
+  std::string problem = OutputProblem(pngPath, {session});
+  if (!problem.empty()) return Fail(problem);
   std::string error;
   const std::optional<TSession> record = ReadSessionFile(session, error);
   if (!record) return Fail("could not open the session " + session + ": " + error);
   const std::vector<std::string> problems =
       ApplySession(*record, session, LoadSessionPictures(*record, session, FittedWidth(), FittedHeight(), {}));
   if (!problems.empty()) return Fail(OneLine(problems));
+  problem = OutputProblem(pngPath, {app.pictureSources[0].path, app.pictureSources[1].path});
+  if (!problem.empty()) return Fail(problem);
   if (!app.fullPictures[0] || !app.fullPictures[1]) return Fail("the session needs both A and B images to export");
   std::atomic<int> rowsDone{0};
   const std::atomic<bool> cancel{false};
