@@ -141,6 +141,8 @@ struct TAppState {
   int mouseDown = 0;
   int prevMouseDown = 0;
   int loadFailed = 0;
+  // Why the failed load failed when its file's content is not the cause ("" when it is).
+  std::string loadFailureCause;
   std::array<std::string, kSlotCount> slotLetters{"A", "B"};
 
   // Beyond the classic view: each slot's picture at full resolution (none exactly when

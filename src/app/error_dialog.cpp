@@ -1,6 +1,7 @@
 #include "app/error_dialog.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "gui/gui.h"
 #include "platform/draw.h"
@@ -13,12 +14,38 @@ constexpr int kBaseLines = 2;
 // A label's text starts 8 pixels into the dialog; keep as much room on the right.
 constexpr int kTextMargin = 16;
 
+// Where each letter of UTF-8 text starts (a continuation byte never starts one), and the
+// text's end.
+std::vector<size_t> LetterStarts(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
 // The line, shortened in its middle with "..." until it is at most `width` pixels wide.
+// Whole letters are dropped, never bytes of one, and the width is measured, since a
+// letter outside ASCII may be twice as wide as "W".
 std::string FitLine(const std::string& line, int width) {
   if (TextWidth(line) <= width) return line;
-  const size_t characters = static_cast<size_t>(std::max(0, width / std::max(1, TextWidth("W")) - 3));
-  const size_t head = characters / 2;
-  return line.substr(0, head) + "..." + line.substr(line.size() - (characters - head));
+  const std::vector<size_t> starts = LetterStarts(line);
+  const size_t letters = starts.size() - 1;
+  size_t head = letters / 2, tail = letters - head;
+  std::string shortened;
+  do {
+    // Take from whichever side is longer, so the middle stays in the middle.
+    if (head > tail) {
+      --head;
+    } else if (tail > 0) {
+      --tail;
+    } else if (head > 0) {
+      --head;
+    }
+    shortened = line.substr(0, starts[head]) + "..." + line.substr(starts[letters - tail]);
+  } while (TextWidth(shortened) > width && head + tail > 0);
+  return shortened;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // TIFF through libtiff: the first page of the file, 8 or 16 bits per sample, grey, RGB
 // (YCbCr too, as JPEG-compressed files store it) or palette, with or without an alpha
-// channel (except 16-bit grey with alpha and grey with alpha in separate planes, which
-// libtiff's RGBA interface does not give as stored); uncompressed, LZW, Deflate, PackBits or JPEG; in strips or tiles. Pictures
+// channel (except palette or 16-bit grey with alpha and grey with alpha in separate planes,
+// which libtiff's RGBA interface does not give as stored); uncompressed, LZW, Deflate, PackBits or JPEG; in strips or tiles. Pictures
 // become RGB8, or RGBA8 when they carry alpha. Anything else (bilevel and fax pictures,
 // floating-point samples, CMYK, LogLuv, old-style JPEG) is refused, so what the loader
 // accepts is what scanners and image tools write and what the tests check.

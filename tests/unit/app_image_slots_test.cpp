@@ -113,6 +113,58 @@ TEST_F(ImageSlotsTest, FailedLoadShowsTheErrorDialogUntilOk) {
   EXPECT_EQ(FindText(recorder, "Could not load that image"), nullptr);
 }
 
+// The dialog's second line names the formats only when the file's content is at fault.
+TEST_F(ImageSlotsTest, TheLoadErrorSaysTheCauseWhenItIsNotTheFormat) {
+  const std::string notAPicture = folder + "/notes.jpg";
+  std::ofstream(notAPicture) << "just some text\n";
+  std::filesystem::create_directory(folder + "/photos.jpg");
+  const struct {
+    std::string path, secondLine;
+  } cases[] = {
+      {notAPicture, "Only gif, png, jpg, bmp, tga, webp"},
+      {folder + "/gone.jpg", "There is no file " + folder + "/gone.jpg"},
+      {folder + "/photos.jpg", folder + "/photos.jpg is a folder, not a picture"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    LoadCapturingStdout(c.path);
+    ASSERT_EQ(app.loadFailed, 1);
+    driver.Frame(0, 0, false);
+    EXPECT_NE(FindText(recorder, "Could not load that image"), nullptr);
+    EXPECT_NE(FindText(recorder, c.secondLine), nullptr);
+    driver.Click(512, 431);
+    ASSERT_EQ(app.loadFailed, 0);
+  }
+}
+
+// A path too long for the window is shortened in its middle by whole letters: the line
+// stays valid UTF-8 however wide its letters are.
+TEST_F(ImageSlotsTest, ALongPathInTheErrorIsShortenedByWholeLetters) {
+  std::string deep = folder;
+  for (int level = 0; level < 12; ++level) deep += "/\xC3\xA9t\xC3\xA9-\xE6\x9D\xBF-\xE5\x9F\xBA";
+  const std::string missing = deep + "/face.jpg";
+  LoadCapturingStdout(missing);
+  driver.Frame(0, 0, false);
+  bool shortened = false;
+  for (const TDrawCall& call : recorder.Of(TDrawOp::Text)) {
+    if (call.text.find("...") == std::string::npos) continue;
+    shortened = true;
+    EXPECT_LE(TextWidth(call.text), 1024 - 32);
+    // Every lead byte is followed by exactly the continuation bytes it announces.
+    for (size_t i = 0; i < call.text.size();) {
+      const auto lead = static_cast<unsigned char>(call.text[i]);
+      const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+      ASSERT_NE(length, 0u) << "a letter cut in half at byte " << i;
+      ASSERT_LE(i + length, call.text.size());
+      for (size_t k = 1; k < length; ++k) {
+        ASSERT_EQ(static_cast<unsigned char>(call.text[i + k]) & 0xC0, 0x80) << "at byte " << i + k;
+      }
+      i += length;
+    }
+  }
+  EXPECT_TRUE(shortened);
+}
+
 TEST_F(ImageSlotsTest, GrabsOnlyInReleaseFramesOnASlotWithAPicture) {
   driver.Click(500, 500);
   EXPECT_EQ(recorder.grabCount, 1);  // only the brush: slot A is empty
@@ -189,7 +241,7 @@ TEST_F(ImageSlotsTest, DroppedPicturesAreKnownByTheirExtensionsTiffIncluded) {
   } cases[] = {{"scan.tif", true}, {"SCAN.TIFF", true}, {"face.Jpg", true}, {"notes.txt", false}, {"tif", false}};
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
-    InitApplicationState();
+    RestartApplication();
     const std::string dropped = folder + "/" + entry.name;
     std::filesystem::copy_file(picture, dropped, std::filesystem::copy_options::overwrite_existing);
     testing::internal::CaptureStdout();

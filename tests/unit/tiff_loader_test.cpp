@@ -275,6 +275,13 @@ TEST(TiffLoaderTest, RefusesLayoutsItDoesNotClaim) {
          s.extraSample = EXTRASAMPLE_ASSOCALPHA;
          s.separatePlanes = true;
        })},
+      // libtiff's RGBA interface shows a palette's colours but drops the alpha beside them:
+      // refused rather than shown opaque.
+      {"palette8_alpha_lzw",
+       Changed(Spec(PHOTOMETRIC_PALETTE, 2, 8, COMPRESSION_LZW, Interleaved({grey, grey})), [](TTiffSpec& s) {
+         s.extraSample = EXTRASAMPLE_UNASSALPHA;
+         s.colormap = std::vector<uint16_t>(3 * 256, 0x8080);
+       })},
       {"rgb_with_two_extra_samples", Spec(PHOTOMETRIC_RGB, 5, 8, COMPRESSION_NONE,
                                           Interleaved({grey, grey, grey, grey, grey}))},
   };

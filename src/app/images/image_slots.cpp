@@ -1,21 +1,24 @@
 #include "app/images/image_slots.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "app/app_state.h"
-#include "app/images/corners.h"
 #include "app/error_dialog.h"
+#include "app/images/corners.h"
 #include "app/images/handle_loupe.h"
 #include "app/input_focus.h"
 #include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
+#include "imaging/pixmap_loader.h"
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
-#include "imaging/pixmap_loader.h"
 #include "platform/streams.h"
 
 int FittedWidth() { return app.screenWidth - 20; }
@@ -109,6 +112,7 @@ void LoadSlotFromPath(int s, const std::string& path) {
 void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture) {
   if (!PlaceLoadedPicture(s, path, std::move(picture))) {
     app.loadFailed = 1;
+    app.loadFailureCause = LoadFailureCause(path);
     return;
   }
   GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
@@ -212,6 +216,20 @@ bool IsFolder(const std::string& path) {
 
 std::string FolderMessage(const std::string& path) { return path + " is a folder, not a picture"; }
 
+std::string LoadFailureCause(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path systemPath = PathFromUtf8(path);
+  if (!std::filesystem::exists(systemPath, error)) return "There is no file " + path;
+  if (IsFolder(path)) return FolderMessage(path);
+  std::FILE* file = OpenFile(path, "rb");
+  if (!file) return "Cannot read " + path + ": " + std::strerror(errno);
+  std::fclose(file);
+  return "";
+}
+
 void LoadErrorModal() {
-  if (ErrorDialog({"Could not load that image", "Only gif, png, jpg, bmp, tga, webp"})) app.loadFailed = 0;
+  // The second line names the formats when the file's content is at fault, and the real
+  // cause otherwise: a missing or unreadable file is no matter of format.
+  const std::string second = app.loadFailureCause.empty() ? "Only gif, png, jpg, bmp, tga, webp" : app.loadFailureCause;
+  if (ErrorDialog({"Could not load that image", second})) app.loadFailed = 0;
 }

@@ -59,3 +59,8 @@ std::string AbsolutePath(const std::string& path);
 bool IsFolder(const std::string& path);
 // The "Error" line for a folder given where a picture was expected.
 std::string FolderMessage(const std::string& path);
+// Why a picture at `path` could not be loaded when its content is not the cause: "" when
+// the file is there and readable (so its format or content is at fault), else the
+// reason, with the path ("There is no file PATH", "PATH is a folder, not a picture",
+// "Cannot read PATH: Permission denied").
+std::string LoadFailureCause(const std::string& path);
