@@ -212,11 +212,11 @@ struct TAppState {
   std::vector<TShownHole> alignedHoles;
   int showHoles = 0;
   bool reblendPending = false;
-  // The previous frame showed a dialog: until it goes, only it takes input.
-  bool modalShown = false;
   // Pictures loading on their own thread (into a slot, a session's, the command line's),
   // once they have taken longer than loadPatienceMs (a quicker load is placed in the
-  // frame that asked for it); 0 makes every load go on while frames are drawn.
+  // frame that asked for it); 0 makes every load go on while frames are drawn, and a
+  // negative patience waits for every load to end in the frame that asked for it (what
+  // the tests of what a load places use, so that they hold on a busy machine).
   std::shared_ptr<TPictureLoadJob> pictureLoad;
   int loadPatienceMs = 333;
 };

@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/images/image_slots.h"
-#include "app/picture_load.h"
+#include "app/input_focus.h"
 #include "app/sessions/session_actions.h"
 #include "platform/file_filter.h"
 #include "platform/file_io.h"
@@ -26,8 +26,9 @@ bool IsPictureName(const std::string& path) {
 }
 
 void HandleDroppedFiles() {
-  // Files dropped while pictures load wait for the load to end: only one runs at a time.
-  while (!PictureLoadRunning()) {
+  // Files dropped while a dialog waits for an answer, or while pictures load, wait for it
+  // to go: only one load runs at a time, and nothing changes behind a question.
+  while (InputRule(TInputKind::SecondLoad) == TInputRule::Acts) {
     const std::string path = NextDroppedFile();
     if (path.empty()) return;
     if (IsSessionFile(path)) {

@@ -43,7 +43,8 @@ constexpr int kLineHeight = 28;  // a label and the spacing after it
 
 void HandleHelpKeys() {
   // Not into a field being typed in, nor over another dialog.
-  if (TextFieldTakesKeys() || (ModalShown() && !app.helpOpen)) return;
+  const TFrontDialog front = FrontDialog();
+  if (TextFieldTakesKeys() || (front != TFrontDialog::None && front != TFrontDialog::KeysHelp)) return;
   if (KeyHit(kKeyF1) > 0 || KeyChordHit('/', kModShift) > 0) app.helpOpen = !app.helpOpen;
   if (app.helpOpen && KeyHit(kEscapeKey) > 0) app.helpOpen = false;
 }

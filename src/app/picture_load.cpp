@@ -44,7 +44,12 @@ void PlaceEnded(TPictureLoadJob& job, bool late) {
 }  // namespace
 
 void StartPictureLoad(const std::string& shownName, TLoadWork work) {
-  if (PictureLoadRunning()) return;
+  if (PictureLoadRunning()) {
+    // One load at a time; what asks for another while one runs must not vanish unseen.
+    GuiShowToast("Still loading " + app.pictureLoad->shownName + ": " + shownName + " was not loaded", 220, 80, 80,
+                 3000, 0);
+    return;
+  }
   auto job = std::make_shared<TPictureLoadJob>();
   job->shownName = shownName;
   TPictureLoadJob& running = *job;
@@ -59,9 +64,11 @@ void StartPictureLoad(const std::string& shownName, TLoadWork work) {
     running.ended.notify_one();
   });
   // No patience at all means every load goes on while frames are drawn.
-  if (app.loadPatienceMs > 0) {
+  if (app.loadPatienceMs != 0) {
     std::unique_lock<std::mutex> lock(running.mutex);
-    if (running.ended.wait_for(lock, std::chrono::milliseconds(app.loadPatienceMs), [&] { return running.done; })) {
+    const auto ended = [&] { return running.done; };
+    if (app.loadPatienceMs < 0) running.ended.wait(lock, ended);
+    if (running.done || running.ended.wait_for(lock, std::chrono::milliseconds(app.loadPatienceMs), ended)) {
       lock.unlock();
       PlaceEnded(running, false);
       return;

@@ -20,8 +20,9 @@ using TLoadWork = std::function<TPlaceLoaded(const TLoadProgress& progress)>;
 
 // Starts `work`, shown in the dialog as `shownName`, and waits up to app.loadPatienceMs
 // for it: a load that has ended by then is placed at once; a longer one goes on while
-// frames are drawn and is placed by FinishPictureLoad. Does nothing while another load
-// goes on.
+// frames are drawn and is placed by FinishPictureLoad. While another load goes on it
+// loads nothing and says so (the input rules keep the program from asking then: files
+// dropped meanwhile wait, and the controls that load are behind the Loading dialog).
 void StartPictureLoad(const std::string& shownName, TLoadWork work);
 bool PictureLoadRunning();
 // Once per frame, before anything is drawn: Escape stops a load under way, and a load

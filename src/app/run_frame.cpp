@@ -17,6 +17,7 @@ void RunFrame() {
   HandleDroppedFiles();
   FinishPictureLoad();
   FinishAlignment();
+  DropIgnoredTypedCharacters();
   RefreshPendingGrabs();
   const int tabAtFrameStart = app.activeTab;
   GuiBegin(app.mouseX, app.mouseY, app.mouseDown, MouseWheelDelta(), app.screenWidth, app.screenHeight);
@@ -36,12 +37,13 @@ void RunFrame() {
   GuiRestoreColor();
   HandleHelpKeys();
   if (app.helpOpen) KeysHelpModal();
-  if (app.loadFailed == 1) LoadErrorModal();
+  // Under a load, the error of the last one waits: its "Ok" would lie under "Cancel".
+  if (app.loadFailed == 1 && !PictureLoadRunning()) LoadErrorModal();
   PictureLoadDialog();
   ExportDialogs();
   SessionDialogs();
-  NoteModalShown();
   KeepRecoveryFresh();
+  ShowSessionInTitle();
   GuiEnd();
   // Keys a view did not take (letters typed on an image tab, say) do not act later in
   // another view.

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "app/app_state.h"
 #include "app/export/export_job.h"
+#include "app/input_focus.h"
 #include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
 #include "gui/gui.h"
-#include "platform/input.h"
 #include "imaging/pixmap_loader.h"
 #include "imaging/png_encoder.h"
+#include "platform/input.h"
 #include "support/app_driver.h"
 #include "support/gl_window.h"
 #include "support/test_pictures.h"
@@ -130,7 +130,7 @@ TEST_F(FilesOnGlTest, DroppedFilesLoadIntoTheShownSlotOrOpenASession) {
   Load(1, pictureB);
   const std::string session = folder + "/board.tessarine";
   ASSERT_TRUE(SaveSessionTo(session));
-  InitApplicationState();
+  RestartApplication();
   driver->SelectTab(kBlendTab);
   Drop(pictureA);  // a picture on the Blend tab: ignored
   Drop(session);
@@ -186,11 +186,8 @@ TEST_F(FilesOnGlTest, ALongLoadKeepsDrawingAndEscapeStopsIt) {
   app.loadPatienceMs = 0;  // every load counts as long
   Load(0, pictureA);
   ASSERT_TRUE(PictureLoadRunning());
-  EXPECT_TRUE(app.modalShown) << "the progress dialog shows";
-  for (int frame = 0; frame < 20000 && PictureLoadRunning(); ++frame) {
-    driver->Frame(1019, 168, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  EXPECT_EQ(FrontDialog(), TFrontDialog::Loading) << "the progress dialog shows";
+  driver->FramesWhileLoading();
   ASSERT_FALSE(PictureLoadRunning());
   ASSERT_NE(app.images[0], nullptr);
   ASSERT_NE(app.canvasGrabs[0], nullptr);
@@ -202,14 +199,11 @@ TEST_F(FilesOnGlTest, ALongLoadKeepsDrawingAndEscapeStopsIt) {
   ASSERT_TRUE(PictureLoadRunning());
   FeedKeyPress(27);
   driver->Frame(1019, 168, false);
-  for (int frame = 0; frame < 20000 && PictureLoadRunning(); ++frame) {
-    driver->Frame(1019, 168, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  driver->FramesWhileLoading();
   EXPECT_EQ(app.fullPictures[0], kept);
   EXPECT_EQ(app.imagePaths[0], pictureA);
   EXPECT_EQ(app.canvasGrabs[0]->pixels, keptGrab->pixels);
-  EXPECT_FALSE(app.modalShown);
+  EXPECT_EQ(FrontDialog(), TFrontDialog::None);
 }
 
 }  // namespace

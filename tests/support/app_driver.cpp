@@ -13,6 +13,11 @@
 #include "platform/file_dialog.h"
 #include "platform/input.h"
 
+void RestartApplication() {
+  InitApplicationState();
+  app.loadPatienceMs = -1;
+}
+
 TAppDriver::TAppDriver(TDrawBackend* backend) {
   ResetInput();
   if (backend) {
@@ -40,7 +45,7 @@ TAppDriver::TAppDriver(TDrawBackend* backend) {
     saveAnswers.pop_front();
     return answer;
   });
-  InitApplicationState();
+  RestartApplication();
 }
 
 TAppDriver::~TAppDriver() {
@@ -82,11 +87,14 @@ void TAppDriver::LoadIntoCurrentSlot(const std::string& path) {
 }
 
 void TAppDriver::FramesWhileLoading() {
-  for (int frame = 0; frame < 20000 && PictureLoadRunning(); ++frame) {
-    Frame(0, 0, false);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+  while (PictureLoadRunning() && std::chrono::steady_clock::now() < deadline) {
+    FeedMousePosition(0, 0);
+    FeedMouseButton(1, false);
+    SampleInputAndRunFrame();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_FALSE(PictureLoadRunning());
+  ASSERT_FALSE(PictureLoadRunning()) << "the load had not ended after five minutes";
 }
 
 void TAppDriver::SelectTab(int tab) { Click(kTabCentreX[tab], kTabCentreY); }

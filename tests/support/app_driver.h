@@ -10,6 +10,11 @@
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
 
+// A fresh application state whose loads each end in the frame that started them, however
+// busy the machine is: what a test of a load's result needs (a test of a long load sets
+// app.loadPatienceMs to 0 and waits with FramesWhileLoading).
+void RestartApplication();
+
 class TAppDriver {
  public:
   // Installs `backend` (the recorder, or the GL window's backend when null), a fake
@@ -34,7 +39,9 @@ class TAppDriver {
   void LoadIntoCurrentSlot(const std::string& path);
   void SelectTab(int tab);
   // Frames as the main loop draws them while pictures load on their thread, until the
-  // load has ended and been placed (or dropped, when stopped).
+  // load has ended and been placed (or dropped, when stopped). The test's clock stands
+  // still meanwhile, so what follows sees the same time however long the load took; a
+  // load that has not ended after minutes fails the test.
   void FramesWhileLoading();
 
   uint32_t clockMs = 50000;

@@ -198,7 +198,7 @@ TEST_F(SessionTest, SaveThenOpenInAFreshStateRestoresEveryField) {
   EXPECT_EQ(saved.slots[0].path, pictureA);
   EXPECT_EQ(saved.slots[0].relativePath, "top.bmp");
 
-  InitApplicationState();
+  RestartApplication();
   app.activeTab = kBlendTab;
   ASSERT_TRUE(OpenSessionFile(sessionFile));
   EXPECT_EQ(CaptureSession(sessionFile), saved);
@@ -222,7 +222,7 @@ TEST_F(SessionTest, PicturesMovedWithTheSessionAreFoundBesideIt) {
   MakeWork();
   ASSERT_TRUE(SaveSessionTo(sessionFile));
   fs::rename(folder + "/project", folder + "/moved");
-  InitApplicationState();
+  RestartApplication();
   ASSERT_TRUE(OpenSessionFile(folder + "/moved/board.tessarine"));
   EXPECT_TRUE(app.fileError.empty());
   EXPECT_EQ(app.imagePaths[0], folder + "/moved/top.bmp");
@@ -234,7 +234,7 @@ TEST_F(SessionTest, AMissingPictureLeavesItsSlotEmptyAndIsNamed) {
   MakeWork();
   ASSERT_TRUE(SaveSessionTo(sessionFile));
   fs::remove(pictureB);
-  InitApplicationState();
+  RestartApplication();
   ASSERT_TRUE(OpenSessionFile(sessionFile));
   EXPECT_NE(app.images[0], nullptr);
   EXPECT_EQ(app.images[1], nullptr);
@@ -255,7 +255,7 @@ TEST_F(SessionTest, TheSessionNamesThePictureLoadedWhateverThePathFieldShows) {
   ASSERT_TRUE(SaveSessionTo(sessionFile));
   EXPECT_EQ(CaptureSession(sessionFile).slots[0].path, pictureA);
   EXPECT_EQ(ReadAll(sessionFile).find("zxc"), std::string::npos);
-  InitApplicationState();
+  RestartApplication();
   ASSERT_TRUE(OpenSessionFile(sessionFile));
   EXPECT_TRUE(app.fileError.empty());
   EXPECT_EQ(app.imagePaths[0], pictureA);
@@ -273,7 +273,7 @@ TEST_F(SessionTest, AMissingPictureKeepsThePlacesItWasSavedWithAndNamesBoth) {
   const std::string moved = folder + "/elsewhere/board.tessarine";
   fs::rename(sessionFile, moved);
   fs::rename(pictureB, folder + "/away.bmp");
-  InitApplicationState();
+  RestartApplication();
   ASSERT_TRUE(OpenSessionFile(moved));
   EXPECT_EQ(app.images[1], nullptr);
   EXPECT_EQ(app.fileError, (std::vector<std::string>{"Opened board.tessarine, but without every picture:",
@@ -287,7 +287,7 @@ TEST_F(SessionTest, AMissingPictureKeepsThePlacesItWasSavedWithAndNamesBoth) {
 
   // Put back beside the session, it is found there.
   fs::rename(folder + "/away.bmp", folder + "/elsewhere/bottom.bmp");
-  InitApplicationState();
+  RestartApplication();
   ASSERT_TRUE(OpenSessionFile(moved));
   EXPECT_TRUE(app.fileError.empty());
   EXPECT_NE(app.images[1], nullptr);
@@ -328,13 +328,13 @@ TEST_F(SessionTest, ASessionIsASessionWhateverItsName) {
   EXPECT_TRUE(IsSessionFile(bare));
   EXPECT_FALSE(IsSessionFile(pictureA));
   EXPECT_FALSE(IsSessionFile(folder + "/project"));
-  InitApplicationState();
+  RestartApplication();
   const TCommandLine commandLine = ParseCommandLine({bare});
   EXPECT_EQ(commandLine.session, bare);
   ApplyCommandLine(commandLine);
   EXPECT_EQ(app.sessionPath, bare);
   EXPECT_NE(app.images[1], nullptr);
-  InitApplicationState();
+  RestartApplication();
   FeedDroppedFile(bare);
   driver.Frame(0, 0, false);
   EXPECT_EQ(app.sessionPath, bare);
@@ -346,7 +346,7 @@ TEST_F(SessionTest, ALongOpenShowsItsProgressAndEscapeKeepsTheWorkOnScreen) {
   MakeWork();
   ASSERT_TRUE(SaveSessionTo(sessionFile));
   const TSession saved = CaptureSession(sessionFile);
-  InitApplicationState();
+  RestartApplication();
   driver.Frame(0, 0, false);
   ASSERT_TRUE(LoadSlotPicture(0, pictureB));
   const TSession before = CaptureSession(sessionFile);
@@ -417,7 +417,7 @@ TEST_F(SessionTest, ReopeningTakesUnchangedPicturesAgainAndReadsChangedOnes) {
 TEST_F(SessionTest, FilesDroppedWhilePicturesLoadWaitForTheLoad) {
   MakeWork();
   ASSERT_TRUE(SaveSessionTo(sessionFile));
-  InitApplicationState();
+  RestartApplication();
   app.loadPatienceMs = 0;
   testing::internal::CaptureStdout();
   driver.LoadIntoCurrentSlot(pictureB);
