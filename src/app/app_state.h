@@ -14,10 +14,11 @@
 #include "app/sessions/session.h"
 #include "app/view_transform.h"
 #include "gui/state.h"
-#include "platform/image.h"
 #include "imaging/mip_pyramid.h"
 #include "imaging/pixmap.h"
 #include "imaging/pixmap_loader.h"
+#include "platform/file_lock.h"
+#include "platform/image.h"
 
 // A placed dot: its centre and the palette's own colour object. The centre is where the
 // dot shows in the window at 1x zoom, so it stays on the same spot of the board at any
@@ -166,6 +167,15 @@ struct TAppState {
   TUnsavedPrompt unsavedPrompt = TUnsavedPrompt::None;
   std::string pendingOpenPath;
   bool quitRequested = false;
+  // The version of the session's file this window last read or wrote (none before
+  // either): a save finding another there asks first, since another window or program
+  // wrote it. The lock that makes this window the one running owner of the session's
+  // recovery file (none when another window holds it), and the title shown for both.
+  std::optional<TFileStamp> sessionStamp;
+  std::shared_ptr<TFileLock> sessionLock;
+  std::string shownTitle;
+  // A save that found the file changed on disk waits for "Overwrite" or "Open newer".
+  std::string changedOnDiskPath;
   // Unsaved work kept beside the session against a crash or the system ending the run:
   // when the recovery file is next brought up to date, and the text last written to it
   // ("" when this run has written none). A session being opened whose recovery file
@@ -176,6 +186,11 @@ struct TAppState {
   std::string restorePromptPath;
   TSession restoreSaved;
   TSession restoreRecovered;
+  std::optional<TFileStamp> restoreStamp;
+  std::shared_ptr<TFileLock> restoreLock;
+  // The recovery file was written before the session's file was last saved (the times of
+  // both, as shown): the newer file is what "Discard" keeps, and what Return chooses.
+  std::string recoveryOlderThan;
   // "Save As" on a name without an extension: the file that adding ".tessarine" would
   // replace, asked about before it is written.
   std::string replacePromptPath;

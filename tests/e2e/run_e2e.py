@@ -1012,11 +1012,12 @@ def run_session_scenario(system, binary, workdir, screenshot_dir):
                 raise E2EFailure("\"Discard\" changed the session file")
         if os.path.exists(recovery):
             raise E2EFailure("\"Discard\" left the recovery file")
-    # Without unsaved work, SIGTERM ends the run and writes nothing.
+    # Without unsaved work, SIGTERM ends the run and leaves nothing behind (the lock that
+    # marks the session open in a window goes with the window).
+    listing = sorted(os.listdir(workdir))
     with running_app(system, binary, workdir, screenshot_dir, [session]) as app:
         app.move(*NEUTRAL)
         expect_pixels(app, tab_checks("Image A") + no_modal_checks(), "the session reopened")
-        listing = sorted(os.listdir(workdir))
         app.proc.send_signal(signal.SIGTERM)
         status = wait_for(lambda: app.proc.poll() is not None and (app.proc.returncode,), "the program to end",
                           timeout=5)[0]

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/images/image_slots.h"
 #include "app/sessions/session_actions.h"
+#include "platform/file_lock.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
@@ -43,7 +45,7 @@ class UnsavedWorkTest : public ::testing::Test {
 
   // A saved session (mix 0) with one change since: the mix at 0.25.
   void MakeUnsavedWork() {
-    InitApplicationState();
+    RestartApplication();
     driver.dialogAnswers.clear();
     driver.Frame(0, 0, false);
     ASSERT_TRUE(LoadSlotPicture(0, picture));
@@ -104,7 +106,7 @@ TEST_F(UnsavedWorkTest, EveryWayOfOpeningAsksFirstAndFollowsTheAnswer) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.way);
     // Without unsaved work it opens at once, as before.
-    InitApplicationState();
+    RestartApplication();
     driver.Frame(0, 0, false);
     way.open();
     EXPECT_EQ(app.sessionPath, otherSession);
@@ -164,7 +166,7 @@ TEST_F(UnsavedWorkTest, TheSystemEndingTheRunKeepsUnsavedWorkForTheNextOpen) {
   EXPECT_TRUE(Holds(sessionFile, "\"mix\": 0.0,"));  // the session itself as it was saved
 
   // The next open asks before it changes anything.
-  InitApplicationState();
+  RestartApplication();
   driver.Frame(0, 0, false);
   ASSERT_TRUE(OpenSessionFile(sessionFile));
   driver.Frame(0, 0, false);
@@ -178,7 +180,7 @@ TEST_F(UnsavedWorkTest, TheSystemEndingTheRunKeepsUnsavedWorkForTheNextOpen) {
   EXPECT_TRUE(HasUnsavedChanges());  // restored, not yet saved
 
   EndForSystem();
-  InitApplicationState();
+  RestartApplication();
   driver.Frame(0, 0, false);
   ASSERT_TRUE(OpenSessionFile(sessionFile));
   driver.Frame(0, 0, false);
@@ -187,10 +189,11 @@ TEST_F(UnsavedWorkTest, TheSystemEndingTheRunKeepsUnsavedWorkForTheNextOpen) {
   EXPECT_FALSE(HasUnsavedChanges());
   EXPECT_FALSE(fs::exists(recoveryFile));
 
-  // Nothing unsaved, or no session at all: nothing is written.
-  const auto listing = Listing();
+  // Nothing unsaved, or no session at all: nothing is written (the session's lock goes
+  // with the window that held it).
   EndForSystem();
-  InitApplicationState();
+  RestartApplication();
+  const auto listing = Listing();
   ASSERT_TRUE(LoadSlotPicture(0, picture));
   app.blendAmount = 0.5f;
   EndForSystem();
@@ -220,8 +223,8 @@ TEST_F(UnsavedWorkTest, TheRecoveryFileFollowsUnsavedWorkEveryThirtySeconds) {
   EXPECT_FALSE(fs::exists(recoveryFile));
 
   // Work in a run that never saved or opened a session: no file, ever.
+  RestartApplication();
   const auto listing = Listing();
-  InitApplicationState();
   ASSERT_TRUE(LoadSlotPicture(0, picture));
   for (int i = 0; i < 3; ++i) {
     app.blendAmount = 0.25f * i;
@@ -229,6 +232,105 @@ TEST_F(UnsavedWorkTest, TheRecoveryFileFollowsUnsavedWorkEveryThirtySeconds) {
     driver.Frame(0, 0, false);
   }
   EXPECT_EQ(Listing(), listing);
+}
+
+// Two windows with one session: a save that would throw away what the other window saved
+// asks first, and both answers keep the chosen work.
+TEST_F(UnsavedWorkTest, ASaveAsksWhenAnotherWindowChangedTheFile) {
+  for (const std::string answer : {"Overwrite", "Open newer", "Cancel"}) {
+    SCOPED_TRACE(answer);
+    MakeUnsavedWork();  // this window: the mix at 0.25, unsaved
+    // The other window saves its own work (the mix at 1) a moment later.
+    fs::copy_file(otherSession, sessionFile, fs::copy_options::overwrite_existing);
+    fs::last_write_time(sessionFile, fs::last_write_time(sessionFile) + std::chrono::seconds(2));
+    const std::string theirs = ReadAll(sessionFile);
+    FeedKeyPress('S', kModCtrl);
+    driver.Frame(0, 0, false);
+    driver.Frame(0, 0, false);
+    EXPECT_NE(FindText(recorder, "File changed on disk"), nullptr);
+    EXPECT_EQ(ReadAll(sessionFile), theirs) << "nothing is written before the answer";
+    ClickButton(answer);
+    driver.Frame(0, 0, false);
+    EXPECT_EQ(FindText(recorder, "File changed on disk"), nullptr);
+    if (answer == "Overwrite") {
+      EXPECT_TRUE(Holds(sessionFile, "\"mix\": 0.25"));
+      EXPECT_FALSE(HasUnsavedChanges());
+      // Saved by this window now: the next save asks nothing.
+      app.blendAmount = 0.5f;
+      ASSERT_TRUE(SaveSessionTo(sessionFile));
+    } else if (answer == "Open newer") {
+      EXPECT_EQ(ReadAll(sessionFile), theirs);
+      EXPECT_EQ(app.blendAmount, 1.0f);
+      EXPECT_FALSE(HasUnsavedChanges());
+    } else {
+      EXPECT_EQ(ReadAll(sessionFile), theirs);
+      EXPECT_EQ(app.blendAmount, 0.25f);
+    }
+  }
+}
+
+// The recovery file belongs to the window that holds the session: another window with the
+// same session open neither offers, removes nor overwrites it while that window lives.
+TEST_F(UnsavedWorkTest, ALiveWindowsRecoveryFileIsLeftToIt) {
+  MakeUnsavedWork();
+  EndForSystem();
+  ASSERT_TRUE(fs::exists(recoveryFile));
+  const std::string recovered = ReadAll(recoveryFile);
+  RestartApplication();
+  // The first window still runs: it holds the session's lock.
+  std::unique_ptr<TFileLock> firstWindow = TryLockFile(folder + "/.board.tessarine.lock");
+  ASSERT_NE(firstWindow, nullptr);
+
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(FindText(recorder, "Restore unsaved changes?"), nullptr);
+  EXPECT_EQ(app.sessionPath, sessionFile);
+  app.blendAmount = 0.75f;
+  driver.clockMs += 2 * kRecoveryIntervalMs;
+  driver.Frame(0, 0, false);
+  driver.Frame(0, 0, false);
+  ASSERT_TRUE(SaveSessionTo(sessionFile));
+  RequestClose();
+  EXPECT_EQ(ReadAll(recoveryFile), recovered);
+
+  // Once the first window is gone, the next open offers its work back.
+  firstWindow.reset();
+  RestartApplication();
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "Restore unsaved changes?"), nullptr);
+}
+
+// Changes kept from before the session was last saved say so, with both times, and
+// Return takes the newer file.
+TEST_F(UnsavedWorkTest, ARecoveryFileOlderThanItsSessionSaysSo) {
+  MakeUnsavedWork();
+  EndForSystem();
+  RestartApplication();
+  fs::last_write_time(recoveryFile, fs::last_write_time(sessionFile) - std::chrono::minutes(5));
+  ASSERT_TRUE(OpenSessionFile(sessionFile));
+  driver.Frame(0, 0, false);
+  EXPECT_NE(FindText(recorder, "Restore unsaved changes?"), nullptr);
+  const auto said = std::find_if(recorder.calls.begin(), recorder.calls.end(), [](const TDrawCall& call) {
+    return call.op == TDrawOp::Text && call.text.rfind("They date from ", 0) == 0;
+  });
+  ASSERT_NE(said, recorder.calls.end());
+  EXPECT_NE(said->text.find(", before the file was saved at "), std::string::npos) << said->text;
+  FeedKeyPress(13);
+  driver.Frame(0, 0, false);
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(app.sessionPath, sessionFile);
+  EXPECT_EQ(app.blendAmount, 0.0f);
+  EXPECT_FALSE(fs::exists(recoveryFile));
+}
+
+TEST_F(UnsavedWorkTest, TheWindowTitleNamesTheOpenSession) {
+  RestartApplication();
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(app.shownTitle, std::string(kWindowTitle));
+  MakeUnsavedWork();
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(app.shownTitle, std::string(kWindowTitle) + " - board.tessarine");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -22,8 +24,10 @@
 #include "platform/draw.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
+#include "platform/file_lock.h"
 #include "platform/input.h"
 #include "platform/streams.h"
+#include "platform/window.h"
 
 namespace fs = std::filesystem;
 
@@ -31,6 +35,7 @@ namespace {
 
 constexpr const char* kSessionFilter = "Tessarine sessions:tessarine;All Files:*";
 constexpr const char* kDefaultSessionName = "board.tessarine";
+constexpr int kReturnKey = 13;
 
 fs::path FolderOf(const std::string& sessionPath) { return fs::absolute(PathFromUtf8(sessionPath)).parent_path(); }
 
@@ -114,7 +119,7 @@ void KeepMissingPicture(int s, const TSessionSlot& slot) {
   app.images[s].reset();
   app.pixmaps[s].reset();
   app.fullPictures[s].reset();
-  app.pictureSources[s] = {slot.path, true, slot.relativePath};
+  app.pictureSources[s] = {slot.path, true, slot.relativePath, std::nullopt};
 }
 
 void EmptySlot(int s) {
@@ -145,6 +150,46 @@ std::string RecoveryPathFor(const std::string& sessionPath) {
   return Utf8FromPath(session.parent_path() / PathFromUtf8(name));
 }
 
+// Held by the one window that owns the session's recovery file; beside the session and
+// hidden like it, and there only while a window holds it.
+std::string LockPathFor(const std::string& sessionPath) {
+  const fs::path session = PathFromUtf8(sessionPath);
+  std::string name = ".";
+  name += Utf8FromPath(session.filename());
+  name += ".lock";
+  return Utf8FromPath(session.parent_path() / PathFromUtf8(name));
+}
+
+// The lock on the session at `path` for this window: the one it holds already, or a new
+// one; none while another running window holds it.
+std::shared_ptr<TFileLock> LockSession(const std::string& path) {
+  if (app.sessionLock && app.sessionPath == path) return app.sessionLock;
+  if (app.restoreLock && app.restorePromptPath == path) return app.restoreLock;
+  return TryLockFile(LockPathFor(path));
+}
+
+// Only the window that holds the session's lock writes, removes or offers its recovery
+// file: another window with the same session open must not take it from its owner.
+bool OwnsRecoveryOf(const std::string& sessionPath) {
+  return (app.sessionLock && app.sessionPath == sessionPath) ||
+         (app.restoreLock && app.restorePromptPath == sessionPath);
+}
+
+// The session this window has open is now `path`, as it reads or wrote it.
+void HoldSession(const std::string& path, std::shared_ptr<TFileLock> lock) {
+  app.sessionPath = path;
+  app.sessionLock = std::move(lock);
+  app.sessionStamp = FileStampOf(path);
+}
+
+// "HH:MM:SS" of the file's last change, on this machine's clock.
+std::string ClockTimeOf(const TFileStamp& stamp) {
+  const std::time_t time = std::chrono::system_clock::to_time_t(std::chrono::file_clock::to_sys(stamp.written));
+  char text[16] = "";
+  if (const std::tm* local = std::localtime(&time)) std::strftime(text, sizeof text, "%H:%M:%S", local);
+  return text;
+}
+
 bool WriteTextAtomically(const std::string& path, const std::string& text, std::string& error) {
   return WriteFileAtomically(
       path,
@@ -153,6 +198,7 @@ bool WriteTextAtomically(const std::string& path, const std::string& text, std::
 }
 
 void RemoveRecoveryFile(const std::string& sessionPath) {
+  if (!OwnsRecoveryOf(sessionPath)) return;
   std::error_code error;
   fs::remove(PathFromUtf8(RecoveryPathFor(sessionPath)), error);
   app.recoveryText.clear();
@@ -160,7 +206,7 @@ void RemoveRecoveryFile(const std::string& sessionPath) {
 
 // Brings the recovery file up to the unsaved work, or removes it when there is none.
 void UpdateRecoveryFile() {
-  if (app.sessionPath.empty()) return;
+  if (app.sessionPath.empty() || !OwnsRecoveryOf(app.sessionPath)) return;
   if (!HasUnsavedChanges()) {
     RemoveRecoveryFile(app.sessionPath);
     return;
@@ -221,9 +267,10 @@ void UnsavedChangesPrompt() {
 // when the work on screen was restored from the recovery file rather than read from
 // `path`.
 void PlaceRecord(const TSession& session, const std::string& path, const std::optional<TSession>& saved,
-                 TSessionPictures pictures) {
+                 TSessionPictures pictures, const std::optional<TFileStamp>& stamp, std::shared_ptr<TFileLock> lock) {
   const std::vector<std::string> problems = ApplySession(session, path, std::move(pictures));
-  app.sessionPath = path;
+  HoldSession(path, std::move(lock));
+  app.sessionStamp = stamp;
   app.savedSession = saved ? *saved : CaptureSession(path);
   app.recoveryText.clear();
   if (problems.empty()) {
@@ -234,13 +281,16 @@ void PlaceRecord(const TSession& session, const std::string& path, const std::op
   }
 }
 
-// Opens `session`, read from `path`, once its pictures have loaded on their own thread.
-void OpenRecord(const TSession& session, const std::string& path, const std::optional<TSession>& saved) {
+// Opens `session`, read from `path` when the file was at `stamp`, once its pictures have
+// loaded on their own thread; the window holds `lock` from then on (a stopped load lets
+// it go).
+void OpenRecord(const TSession& session, const std::string& path, const std::optional<TSession>& saved,
+                const std::optional<TFileStamp>& stamp, const std::shared_ptr<TFileLock>& lock) {
   const int fitWidth = FittedWidth(), fitHeight = FittedHeight();
   StartPictureLoad(FileName(path), [=, reusable = ReusablePictures()](const TLoadProgress& progress) -> TPlaceLoaded {
     auto pictures = std::make_shared<TSessionPictures>(
         LoadSessionPictures(session, path, fitWidth, fitHeight, reusable, progress));
-    return [=](bool) { PlaceRecord(session, path, saved, std::move(*pictures)); };
+    return [=](bool) { PlaceRecord(session, path, saved, std::move(*pictures), stamp, lock); };
   });
 }
 
@@ -257,22 +307,58 @@ void ReplacePrompt() {
   GuiModalEnd();
 }
 
+void AnswerRestorePrompt(bool restore) {
+  const std::string path = std::exchange(app.restorePromptPath, "");
+  const std::shared_ptr<TFileLock> lock = std::move(app.restoreLock);
+  app.recoveryOlderThan.clear();
+  if (restore) {
+    OpenRecord(app.restoreRecovered, path, app.restoreSaved, app.restoreStamp, lock);
+    return;
+  }
+  // Discarded on purpose: nothing is to be offered back later.
+  std::error_code error;
+  fs::remove(PathFromUtf8(RecoveryPathFor(path)), error);
+  OpenRecord(app.restoreSaved, path, std::nullopt, app.restoreStamp, lock);
+}
+
 void RestorePrompt() {
-  const std::string line = FileName(app.restorePromptPath) + " has changes that were never saved.";
-  // Wide enough for the line, which names the file.
-  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, std::max(390, TextWidth(line) + 32)), 130);
-  GuiLabel(line, 0, 1, 1);
+  std::vector<std::string> lines{FileName(app.restorePromptPath) + " has changes that were never saved."};
+  if (!app.recoveryOlderThan.empty()) lines.push_back(app.recoveryOlderThan);
+  int width = 390;
+  for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
+  // Wide enough for the lines, which name the file.
+  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, width),
+                130 + static_cast<int>(lines.size() - 1) * (gui.widgetHeight + gui.spacing));
+  for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
   GuiSpacer(8);
   GuiRowBegin(2);
-  if (GuiButton("Restore", 0, 1)) {
-    OpenRecord(app.restoreRecovered, app.restorePromptPath, app.restoreSaved);
-    app.restorePromptPath.clear();
+  const bool restore = GuiButton("Restore", 0, 1) != 0;
+  const bool discard = GuiButton("Discard", 0, 1) != 0;
+  GuiRowEnd();
+  GuiModalEnd();
+  // Return takes the newer work: the file, when the recovered changes are older than it.
+  const bool returnPressed = KeyHit(kReturnKey) > 0;
+  if (restore || discard || returnPressed) AnswerRestorePrompt(restore || (returnPressed && app.recoveryOlderThan.empty()));
+}
+
+// Another window or program wrote the session's file since this window read or wrote it.
+void ChangedOnDiskPrompt() {
+  const std::vector<std::string> lines{FileName(app.changedOnDiskPath) + " was changed on disk since this window",
+                                       "opened or saved it: by another window, say."};
+  int width = 390;
+  for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
+  GuiModalBegin("File changed on disk", std::min(gui.winWidth, width), 130 + gui.widgetHeight + gui.spacing);
+  for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
+  GuiSpacer(8);
+  GuiRowBegin(3);
+  if (GuiButton("Overwrite", 0, 1)) {
+    const std::string path = std::exchange(app.changedOnDiskPath, "");
+    // Whatever is on disk now is what the user chose to replace.
+    app.sessionStamp = FileStampOf(path);
+    SaveSessionTo(path);
   }
-  if (GuiButton("Discard", 0, 1)) {
-    RemoveRecoveryFile(app.restorePromptPath);
-    OpenRecord(app.restoreSaved, app.restorePromptPath, std::nullopt);
-    app.restorePromptPath.clear();
-  }
+  if (GuiButton("Open newer", 0, 1)) OpenSessionFile(std::exchange(app.changedOnDiskPath, ""));
+  if (GuiButton("Cancel", 0, 1)) app.changedOnDiskPath.clear();
   GuiRowEnd();
   GuiModalEnd();
 }
@@ -371,6 +457,14 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
 }
 
 bool SaveSessionTo(const std::string& path) {
+  if (path == app.sessionPath && app.sessionStamp) {
+    const std::optional<TFileStamp> now = FileStampOf(path);
+    if (now && *now != *app.sessionStamp) {
+      // Writing would throw away what another window saved there: the user decides.
+      app.changedOnDiskPath = path;
+      return false;
+    }
+  }
   std::string error;
   std::optional<std::string> text = CurrentSessionText(path, error);
   if (!text || !WriteTextAtomically(path, *text, error)) {
@@ -379,8 +473,8 @@ bool SaveSessionTo(const std::string& path) {
   }
   // The work is saved: no recovery file is to offer it back, beside the old name or the new.
   if (!app.sessionPath.empty() && app.sessionPath != path) RemoveRecoveryFile(app.sessionPath);
+  HoldSession(path, LockSession(path));
   RemoveRecoveryFile(path);
-  app.sessionPath = path;
   app.savedSession = CaptureSession(path);
   GuiShowToast("Saved " + path, 80, 160, 220, 3000, 0);
   return true;
@@ -429,22 +523,37 @@ std::optional<TSession> ReadSessionFile(const std::string& path, std::string& er
 }
 
 bool OpenSessionFile(const std::string& path) {
+  const std::optional<TFileStamp> stamp = FileStampOf(path);
   std::string error;
   const std::optional<TSession> session = ReadSessionFile(path, error);
   if (!session) {
     app.fileError = {"Could not open the session " + path, Capitalised(error) + "."};
     return false;
   }
-  const std::optional<TSession> recovered = ReadRecoveryFile(path);
+  // A recovery file whose owner still runs (another window with this session open) is
+  // that window's to keep up to date, and neither offered nor removed here.
+  const std::shared_ptr<TFileLock> lock = LockSession(path);
+  const std::optional<TSession> recovered = lock ? ReadRecoveryFile(path) : std::nullopt;
   if (recovered && !SameWork(*recovered, *session)) {
     // Work a run left unsaved when it was ended: the user chooses before anything changes.
     app.restorePromptPath = path;
     app.restoreSaved = *session;
     app.restoreRecovered = *recovered;
+    app.restoreStamp = stamp;
+    app.restoreLock = lock;
+    const std::optional<TFileStamp> recoveryStamp = FileStampOf(RecoveryPathFor(path));
+    app.recoveryOlderThan.clear();
+    if (stamp && recoveryStamp && recoveryStamp->written < stamp->written) {
+      app.recoveryOlderThan = "They date from " + ClockTimeOf(*recoveryStamp) + ", before the file was saved at " +
+                              ClockTimeOf(*stamp) + ".";
+    }
     return true;
   }
-  if (recovered) RemoveRecoveryFile(path);
-  OpenRecord(*session, path, std::nullopt);
+  if (recovered) {
+    std::error_code removeError;
+    fs::remove(PathFromUtf8(RecoveryPathFor(path)), removeError);
+  }
+  OpenRecord(*session, path, std::nullopt, stamp, lock);
   return true;
 }
 
@@ -516,7 +625,7 @@ void EndForSystem() {
 
 void HandleFileKeys() {
   // Not behind a dialog, nor while one of these waits for an answer.
-  if (SessionDialogOpen() || ExportRunning() || ModalShown()) return;
+  if (InputRule(TInputKind::CtrlKeys) != TInputRule::Acts) return;
   if (KeyChordHit('S', kModCtrl)) SaveSession();
   if (KeyChordHit('S', kModCtrl | kModShift)) SaveSessionAs();
   if (KeyChordHit('O', kModCtrl)) RequestOpenSession();
@@ -525,7 +634,7 @@ void HandleFileKeys() {
 
 bool SessionDialogOpen() {
   return app.unsavedPrompt != TUnsavedPrompt::None || !app.restorePromptPath.empty() ||
-         !app.replacePromptPath.empty() || !app.fileError.empty();
+         !app.replacePromptPath.empty() || !app.fileError.empty() || !app.changedOnDiskPath.empty();
 }
 
 void SessionDialogs() {
@@ -533,4 +642,13 @@ void SessionDialogs() {
   if (app.unsavedPrompt != TUnsavedPrompt::None) UnsavedChangesPrompt();
   if (!app.restorePromptPath.empty()) RestorePrompt();
   if (!app.replacePromptPath.empty()) ReplacePrompt();
+  if (!app.changedOnDiskPath.empty()) ChangedOnDiskPrompt();
+}
+
+void ShowSessionInTitle() {
+  const std::string title =
+      app.sessionPath.empty() ? std::string(kWindowTitle) : std::string(kWindowTitle) + " - " + FileName(app.sessionPath);
+  if (title == app.shownTitle) return;
+  app.shownTitle = title;
+  SetAppTitle(title);
 }

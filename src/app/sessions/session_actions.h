@@ -92,6 +92,8 @@ void EndForSystem();
 void HandleFileKeys();
 // One of this unit's dialogs is waiting for an answer.
 bool SessionDialogOpen();
-// This unit's dialogs, when due: a file's "Error", "Save changes?" and the offer to
-// restore unsaved work.
+// This unit's dialogs, when due: a file's "Error", "Save changes?", the offer to restore
+// unsaved work, and the question a save asks when another window changed the file.
 void SessionDialogs();
+// The window's title names the open session (the plain title while none is open).
+void ShowSessionInTitle();
