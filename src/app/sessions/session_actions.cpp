@@ -139,26 +139,22 @@ bool SameWork(TSession a, const TSession& b) {
   return a == b;
 }
 
-// Beside the session, hidden: the leading dot hides it on Linux, and on Windows the
-// atomic write gives such a name the hidden attribute.
-std::string RecoveryPathFor(const std::string& sessionPath) {
+// ".NAME.ending" beside the session, hidden: the leading dot hides it on Linux, and on
+// Windows the atomic write (and the lock) give such a name the hidden attribute.
+std::string HiddenBesideSession(const std::string& sessionPath, const char* ending) {
   const fs::path session = PathFromUtf8(sessionPath);
   // Built by appending: GCC 12 at -O3 warns falsely (-Wrestrict) about `"." + name`.
   std::string name = ".";
   name += Utf8FromPath(session.filename());
-  name += ".recovery";
+  name += ending;
   return Utf8FromPath(session.parent_path() / PathFromUtf8(name));
 }
 
-// Held by the one window that owns the session's recovery file; beside the session and
-// hidden like it, and there only while a window holds it.
-std::string LockPathFor(const std::string& sessionPath) {
-  const fs::path session = PathFromUtf8(sessionPath);
-  std::string name = ".";
-  name += Utf8FromPath(session.filename());
-  name += ".lock";
-  return Utf8FromPath(session.parent_path() / PathFromUtf8(name));
-}
+std::string RecoveryPathFor(const std::string& sessionPath) { return HiddenBesideSession(sessionPath, ".recovery"); }
+
+// Held by the one window that owns the session's recovery file, and there only while a
+// window holds it.
+std::string LockPathFor(const std::string& sessionPath) { return HiddenBesideSession(sessionPath, ".lock"); }
 
 // The lock on the session at `path` for this window: the one it holds already, or a new
 // one; none while another running window holds it.
