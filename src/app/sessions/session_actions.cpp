@@ -322,9 +322,8 @@ void RestorePrompt() {
   if (!app.recoveryOlderThan.empty()) lines.push_back(app.recoveryOlderThan);
   int width = 390;
   for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
-  // Wide enough for the lines, which name the file.
-  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, width),
-                130 + static_cast<int>(lines.size() - 1) * (gui.widgetHeight + gui.spacing));
+  // Wide enough for the lines, which name the file; two lines fit the usual height.
+  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, width), 130);
   for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
   GuiSpacer(8);
   GuiRowBegin(2);
@@ -343,7 +342,7 @@ void ChangedOnDiskPrompt() {
                                        "opened or saved it: by another window, say."};
   int width = 390;
   for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
-  GuiModalBegin("File changed on disk", std::min(gui.winWidth, width), 130 + gui.widgetHeight + gui.spacing);
+  GuiModalBegin("File changed on disk", std::min(gui.winWidth, width), 130);
   for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
   GuiSpacer(8);
   GuiRowBegin(3);
