@@ -217,6 +217,11 @@ struct TAppState {
   // frame that asked for it); 0 makes every load go on while frames are drawn.
   std::shared_ptr<TPictureLoadJob> pictureLoad;
   int loadPatienceMs = 333;
+
+  // The traced board (in the rectangle's frame, saved with the session), and the members
+  // of the opened session this build does not know, written back when it is saved.
+  TTraces traces;
+  std::string sessionUnknownMembers;
 };
 
 extern TAppState app;

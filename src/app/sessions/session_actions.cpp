@@ -307,6 +307,8 @@ TSession CaptureSession(const std::string& sessionPath) {
   session.panY = app.blendView.topLeft.y;
   session.perspective = app.perspective;
   session.difference = app.difference;
+  session.traces = app.traces;
+  session.unknownMembers = app.sessionUnknownMembers;
   return session;
 }
 
@@ -363,6 +365,8 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
   app.blendView.PanBy(0, 0, CanvasWidth(), CanvasHeight());  // keeps the view inside the rectangle
   app.perspective = session.perspective;
   app.difference = session.difference;
+  app.traces = session.traces;
+  app.sessionUnknownMembers = session.unknownMembers;
   // The pictures and corners of the old work are gone: the Blend view rectifies again on
   // the next visit.
   app.activeTab = 0;
