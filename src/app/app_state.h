@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/sessions/session.h"
+#include "app/tracing/trace_state.h"
 #include "app/view_transform.h"
 #include "gui/state.h"
 #include "platform/image.h"
@@ -218,9 +219,11 @@ struct TAppState {
   std::shared_ptr<TPictureLoadJob> pictureLoad;
   int loadPatienceMs = 333;
 
-  // The traced board (in the rectangle's frame, saved with the session), and the members
-  // of the opened session this build does not know, written back when it is saved.
+  // The traced board (in the rectangle's frame, saved with the session), the tools that
+  // edit it on the Blend view, and the members of the opened session this build does not
+  // know, written back when it is saved.
   TTraces traces;
+  TTracingState tracing;
   std::string sessionUnknownMembers;
 };
 

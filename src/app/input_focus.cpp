@@ -1,6 +1,7 @@
 #include "app/input_focus.h"
 
 #include "app/app_state.h"
+#include "app/tracing/trace_tools.h"
 #include "gui/gui.h"
 
 void NoteModalShown() { app.modalShown = gui.modalActive != 0; }
@@ -13,7 +14,10 @@ bool MouseBehindModalBlocked() {
   return app.modalShown && !loadError && !blendNeedsBoth;
 }
 
-// The path field is on the image tabs only.
-bool TextFieldTakesKeys() { return !gui.activeInputId.empty() && app.activeTab != kBlendTab; }
+// The path field is on the image tabs; the Blend tab has fields only while tracing.
+bool TextFieldTakesKeys() {
+  if (gui.activeInputId.empty()) return false;
+  return app.activeTab != kBlendTab || TraceFieldFocused();
+}
 
 bool ViewKeysActive() { return !TextFieldTakesKeys() && !ModalShown(); }

@@ -367,6 +367,11 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
   app.difference = session.difference;
   app.traces = session.traces;
   app.sessionUnknownMembers = session.unknownMembers;
+  // The traces of the old work are gone with it: nothing of them is being laid or held.
+  app.tracing.laying.clear();
+  app.tracing.selected.reset();
+  app.tracing.moving = false;
+  app.tracing.sizeText.clear();
   // The pictures and corners of the old work are gone: the Blend view rectifies again on
   // the next visit.
   app.activeTab = 0;
