@@ -4,6 +4,21 @@ namespace {
 
 constexpr double kNominalPixelsPerMm = 10;
 
+void Shift(TTracePoint& p, double dx, double dy) {
+  p.x += dx;
+  p.y += dy;
+}
+
+// The ends of the tracks on `faces` lying exactly on `centre` move along with it.
+void ShiftEndsOn(TTraces& traces, TTracePoint centre, bool faceA, bool faceB, double dx, double dy) {
+  for (TTraceTrack& track : traces.tracks) {
+    if (track.points.empty() || !(track.face == TFace::A ? faceA : faceB)) continue;
+    if (track.points.front() == centre) Shift(track.points.front(), dx, dy);
+    // A track from the item back to it has both ends there; each moves once.
+    if (track.points.size() > 1 && track.points.back() == centre) Shift(track.points.back(), dx, dy);
+  }
+}
+
 }  // namespace
 
 TPinName SplitPinName(const std::string& pin) {
@@ -33,5 +48,25 @@ void RemoveItem(TTraces& traces, TItemRef item) {
     case TItemRef::TKind::Pad:
       erase(traces.pads);
       break;
+  }
+}
+
+void MoveItem(TTraces& traces, TItemRef item, double dx, double dy) {
+  switch (item.kind) {
+    case TItemRef::TKind::Track:
+      for (TTracePoint& p : traces.tracks.at(item.index).points) Shift(p, dx, dy);
+      break;
+    case TItemRef::TKind::Via: {
+      TTracePoint& at = traces.vias.at(item.index).at;
+      ShiftEndsOn(traces, at, true, true, dx, dy);
+      Shift(at, dx, dy);
+      break;
+    }
+    case TItemRef::TKind::Pad: {
+      TTracePad& pad = traces.pads.at(item.index);
+      ShiftEndsOn(traces, pad.at, pad.side != TTracePad::TSide::B, pad.side != TTracePad::TSide::A, dx, dy);
+      Shift(pad.at, dx, dy);
+      break;
+    }
   }
 }

@@ -94,3 +94,7 @@ struct TBoardScale {
 TBoardScale BoardScale(const TTraces& traces, double frameWidth, double frameHeight);
 
 void RemoveItem(TTraces& traces, TItemRef item);
+// Moves an item by (dx, dy) frame pixels. A via or a pad takes along the track ends that
+// lie on its centre (where snapping put them) on the faces it reaches, so its joints
+// hold; a track moves alone.
+void MoveItem(TTraces& traces, TItemRef item, double dx, double dy);

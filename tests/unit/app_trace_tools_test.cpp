@@ -128,8 +128,9 @@ TEST_F(TraceToolsTest, SelectMoveNameAndDelete) {
   driver.Drag(210, 300, 250, 340, 10);
   ASSERT_EQ(app.tracing.selected, (TItemRef{TItemRef::TKind::Via, 0}));
   EXPECT_EQ(app.traces.vias[0].at, (TTracePoint{240, 160}));
+  EXPECT_EQ(app.traces.tracks[0].points.back(), (TTracePoint{240, 160}));  // its joint went along
 
-  driver.Click(150, 300);  // the track
+  driver.Click(180, 320);  // the track's middle
   ASSERT_EQ(app.tracing.selected, (TItemRef{TItemRef::TKind::Track, 0}));
   TypeInto(kNetColumn, "GND");
   driver.Click(ColumnCentreX(kNameColumn), kToolsY);

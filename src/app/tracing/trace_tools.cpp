@@ -84,24 +84,6 @@ void PlacePad(TTracePoint p) {
   tracing.pinText = NextPin(tracing.pinText);
 }
 
-void MoveItem(TItemRef item, double dx, double dy) {
-  auto move = [dx, dy](TTracePoint& p) {
-    p.x += dx;
-    p.y += dy;
-  };
-  switch (item.kind) {
-    case TItemRef::TKind::Track:
-      for (TTracePoint& p : app.traces.tracks.at(item.index).points) move(p);
-      break;
-    case TItemRef::TKind::Via:
-      move(app.traces.vias.at(item.index).at);
-      break;
-    case TItemRef::TKind::Pad:
-      move(app.traces.pads.at(item.index).at);
-      break;
-  }
-}
-
 void DeleteSelected() {
   TTracingState& tracing = Tracing();
   if (!tracing.selected) return;
@@ -237,7 +219,7 @@ void TraceOnCanvas() {
     if (!app.mouseDown || !tracing.selected) {
       tracing.moving = false;
     } else {
-      MoveItem(*tracing.selected, at.x - tracing.moveFrom.x, at.y - tracing.moveFrom.y);
+      MoveItem(app.traces, *tracing.selected, at.x - tracing.moveFrom.x, at.y - tracing.moveFrom.y);
       tracing.moveFrom = at;
     }
   }

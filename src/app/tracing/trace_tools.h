@@ -8,8 +8,9 @@
 //   Via      one click places a via, joining both faces
 //   Pad      one click places a pad on the traced face, named by the pin field ("U3.7");
 //            the pin's number then counts on for the next pad
-//   Select   a click picks an item, a drag moves it, Delete removes it; "Name" gives its
-//            net the name in the net field
+//   Select   a click picks an item, a drag moves it (a via or a pad with the track ends
+//            joined at its centre), Delete removes it; "Name" gives its net the name in
+//            the net field
 // The traced face follows the mix (the face more shown); the face key turns that round.
 // Hovering any item lights its whole net on both faces; items joined to nothing show in
 // their own colour. Every point goes through the Blend view's zoom and pan.
