@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/sessions/session.h"
+#include "app/tracing/trace_state.h"
 #include "app/view_transform.h"
 #include "gui/state.h"
 #include "imaging/mip_pyramid.h"
@@ -234,6 +235,13 @@ struct TAppState {
   // the tests of what a load places use, so that they hold on a busy machine).
   std::shared_ptr<TPictureLoadJob> pictureLoad;
   int loadPatienceMs = 333;
+
+  // The traced board (in the rectangle's frame, saved with the session), the tools that
+  // edit it on the Blend view, and the members of the opened session this build does not
+  // know, written back when it is saved.
+  TTraces traces;
+  TTracingState tracing;
+  std::string sessionUnknownMembers;
 };
 
 extern TAppState app;

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,12 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   bool optionsEnded = false;
   bool align = false;
   std::string savePath, exportPath;
+  // --export-board, --export-svg, --export-nets: the option, what it writes, and where.
+  const std::pair<const char*, std::string TCommandLine::*> traceOptions[] = {
+      {"--export-board", &TCommandLine::boardPath},
+      {"--export-svg", &TCommandLine::svgPath},
+      {"--export-nets", &TCommandLine::netsPath}};
+  bool tracesAsked = false;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (!optionsEnded && argument == "--align") {
@@ -37,6 +44,16 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       if (i + 1 == arguments.size()) return misuse("--export needs the PNG file to write");
       if (!exportPath.empty()) return misuse("--export is given once: a run writes one PNG");
       exportPath = arguments[++i];
+    } else if (!optionsEnded && std::any_of(std::begin(traceOptions), std::end(traceOptions),
+                                            [&argument](const auto& option) { return argument == option.first; })) {
+      if (i + 1 == arguments.size()) return misuse(argument + " needs the file to write");
+      for (const auto& [option, path] : traceOptions) {
+        if (argument != option) continue;
+        if (!(result.*path).empty()) return misuse(argument + " is given once: a run writes one such file");
+        result.*path = arguments[i + 1];
+      }
+      ++i;
+      tracesAsked = true;
     } else if (!optionsEnded && argument == "--") {
       optionsEnded = true;
     } else if (!optionsEnded && (argument == "--help" || argument == "-h")) {
@@ -50,6 +67,15 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     } else {
       files.push_back(argument);
     }
+  }
+  if (tracesAsked) {
+    if (align || !savePath.empty() || !exportPath.empty()) {
+      return misuse("--export-board, --export-svg and --export-nets go with a session alone");
+    }
+    if (files.size() != 1) return misuse("--export-board, --export-svg and --export-nets need one session file");
+    result.action = TCommandLine::TAction::ExportTraces;
+    result.session = files.front();
+    return result;
   }
   if (!exportPath.empty()) {
     if (align || !savePath.empty()) return misuse("--export goes with a session alone, not with --align or --save");
@@ -86,6 +112,8 @@ std::string HelpText() {
          "       tessarine --align PICTURE_A PICTURE_B --save SESSION.tessarine\n"
          "       tessarine --align ROUGH.tessarine --save SESSION.tessarine\n"
          "       tessarine SESSION.tessarine --export BLEND.png\n"
+         "       tessarine SESSION.tessarine [--export-board BOARD.kicad_pcb] [--export-svg TRACES.svg]\n"
+         "                                   [--export-nets NETS.csv]\n"
          "Align two photos of a flat object on four corners each and blend them.\n"
          "\n"
          "  PICTURE_A, PICTURE_B  pictures loaded into Image A and Image B at start\n"
@@ -97,6 +125,9 @@ std::string HelpText() {
          "                        where they are placed\n"
          "  S --export P          write the blend of session S as the PNG P, as \"Export\"\n"
          "                        would, without a window\n"
+         "  --export-board F      write session S's traced board as the KiCad board F\n"
+         "  --export-svg F        write its traces as an SVG drawing F at true size\n"
+         "  --export-nets F       write its nets with their pins and vias as the CSV F\n"
          "  -h, --help            show this help and exit\n"
          "  --version             show the version and exit\n"
          "\n"

@@ -3,16 +3,22 @@
 // the slots at start, `tessarine board.tessarine` opens a session, and --help and
 // --version answer and end the run; `tessarine --align A.jpg B.jpg --save
 // board.tessarine` lines up two photos without a window, and `tessarine board.tessarine
-// --export blend.png` exports a session's blend without one.
+// --export blend.png` exports a session's blend without one; --export-board,
+// --export-svg and --export-nets write its traced board, drawing and net list.
 #include <string>
 #include <vector>
 
 struct TCommandLine {
-  enum class TAction { Run, Help, Version, Align, Export, Misuse };
+  enum class TAction { Run, Help, Version, Align, Export, ExportTraces, Misuse };
   TAction action = TAction::Run;
   std::vector<std::string> pictures;  // slot A first, at most two
   std::string session;  // opened at start, written by --align, or exported
   std::string exportPath;  // the PNG that --export writes
+  // What ExportTraces writes ("" for each one not asked for): the KiCad board, the SVG
+  // drawing and the CSV of nets.
+  std::string boardPath;
+  std::string svgPath;
+  std::string netsPath;
   std::string misuse;  // what is wrong, for Misuse
 };
 

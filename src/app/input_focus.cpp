@@ -4,6 +4,7 @@
 #include "app/export/export_job.h"
 #include "app/picture_load.h"
 #include "app/sessions/session_actions.h"
+#include "app/tracing/trace_tools.h"
 #include "gui/gui.h"
 #include "platform/input.h"
 
@@ -46,7 +47,10 @@ bool ModalShown() {
 
 bool MouseBehindModalBlocked() { return InputRule(TInputKind::Mouse) != TInputRule::Acts; }
 
-// The path field is on the image tabs only.
-bool TextFieldTakesKeys() { return !gui.activeInputId.empty() && app.activeTab != kBlendTab; }
+// The path field is on the image tabs; the Blend tab has fields only while tracing.
+bool TextFieldTakesKeys() {
+  if (gui.activeInputId.empty()) return false;
+  return app.activeTab != kBlendTab || TraceFieldFocused();
+}
 
 bool ViewKeysActive() { return !TextFieldTakesKeys() && InputRule(TInputKind::BlendLetters) == TInputRule::Acts; }

@@ -7,6 +7,7 @@
 #include "app/command_line.h"
 #include "app/export/export_command.h"
 #include "app/run_frame.h"
+#include "app/tracing/trace_export_command.h"
 #include "platform/program_arguments.h"
 #include "platform/runtime_error.h"
 #include "platform/streams.h"
@@ -29,6 +30,8 @@ int main(int argc, char** argv) {
         return RunAlignCommand(commandLine.pictures, commandLine.session);
       case TCommandLine::TAction::Export:
         return RunExportCommand(commandLine.session, commandLine.exportPath);
+      case TCommandLine::TAction::ExportTraces:
+        return RunTraceExportCommand(commandLine);
       case TCommandLine::TAction::Run:
         break;
     }

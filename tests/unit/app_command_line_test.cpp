@@ -55,6 +55,14 @@ TEST(CommandLine, FormsAndWhatTheyMean) {
       // One output a run: a second one is not taken in silence.
       {{"--align", "a.jpg", "b.jpg", "--save", "s.tessarine", "--save", "t.tessarine"}, TAction::Misuse, {}, ""},
       {{"board.tessarine", "--export", "a.png", "--export", "b.png"}, TAction::Misuse, {}, ""},
+      {{"board.tessarine", "--export-board", "b.kicad_pcb"}, TAction::ExportTraces, {}, "board.tessarine"},
+      {{"--export-nets", "n.csv", "board.tessarine", "--export-svg", "t.svg"}, TAction::ExportTraces, {},
+       "board.tessarine"},
+      {{"board.tessarine", "--export-svg"}, TAction::Misuse, {}, ""},
+      {{"a.tessarine", "b.tessarine", "--export-nets", "n.csv"}, TAction::Misuse, {}, ""},
+      {{"board.tessarine", "--export", "blend.png", "--export-board", "b.kicad_pcb"}, TAction::Misuse, {}, ""},
+      {{"--align", "a.jpg", "b.jpg", "--save", "s.tessarine", "--export-svg", "t.svg"}, TAction::Misuse, {}, ""},
+      {{"board.tessarine", "--export-svg", "a.svg", "--export-svg", "b.svg"}, TAction::Misuse, {}, ""},
   };
   for (const auto& c : cases) {
     const TCommandLine parsed = ParseCommandLine(c.arguments);
@@ -66,6 +74,11 @@ TEST(CommandLine, FormsAndWhatTheyMean) {
   }
   EXPECT_EQ(ParseCommandLine({"-x"}).misuse, "unknown option -x");
   EXPECT_EQ(ParseCommandLine({"board.tessarine", "--export", "out/blend.png"}).exportPath, "out/blend.png");
+  const TCommandLine traces =
+      ParseCommandLine({"b.tessarine", "--export-board", "x.kicad_pcb", "--export-svg", "x.svg", "--export-nets", "x.csv"});
+  EXPECT_EQ(traces.boardPath, "x.kicad_pcb");
+  EXPECT_EQ(traces.svgPath, "x.svg");
+  EXPECT_EQ(traces.netsPath, "x.csv");
   EXPECT_NE(HelpText().find("Usage: tessarine"), std::string::npos);
   EXPECT_EQ(VersionText(), "Tessarine 0.1 Quillon");
 }

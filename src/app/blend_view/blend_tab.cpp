@@ -9,6 +9,7 @@
 #include "app/input_focus.h"
 #include "app/blend_view/marks.h"
 #include "app/sessions/session_actions.h"
+#include "app/tracing/trace_tools.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -36,13 +37,15 @@ enum class TFileCommand { None, Open, Save, Export };
 
 // The session and export buttons, in the free space left of the mix slider (which starts
 // at x 514): on the columns of the mark tools row below, the sixth to the eighth, in the
-// mix row's line. What they ask for is done at the end of the frame, once the view is
-// drawn, since opening a session replaces what the view shows.
+// mix row's line, with the "Trace" toggle just before them. What they ask for is done at
+// the end of the frame, once the view is drawn, since opening a session replaces what the
+// view shows.
 TFileCommand FileButtons() {
   TFileCommand command = TFileCommand::None;
   GuiPanelSave();
   GuiRowBegin(16);
-  for (int column = 0; column < 5; ++column) GuiSpacer(0);
+  for (int column = 0; column < 4; ++column) GuiSpacer(0);
+  TraceToggle();
   if (GuiButton("Open", 0, 1)) command = TFileCommand::Open;
   if (GuiButton("Save", 0, 1)) command = TFileCommand::Save;
   if (GuiButton("Export", 0, 1)) command = TFileCommand::Export;
@@ -162,17 +165,24 @@ void BlendTabView(int tabAtFrameStart) {
       if (KeyHit(shortcut.keyCode)) app.blendAmount = shortcut.blendAmount;
     }
     if (KeyHit(kAlignKey)) StartAlignment();
+    HandleTraceKeys();
   }
   app.peeking = keysForView && KeyDown(kPeekKey);
   const TFileCommand fileCommand = FileButtons();
   MixRow();
   GuiSpacer(20);
-  MarkToolsRow();
+  if (app.tracing.on) {
+    TraceToolsRow();
+  } else {
+    MarkToolsRow();
+  }
   // The zoom first, so the band's label shows the zoom the view is drawn at.
   ZoomAndPan();
+  if (app.tracing.on) TraceOnCanvas();
   ViewOptionsRow();
   UpdateDetailView();
   DrawBlend();
+  DrawTraces();
   DrawAlignedHoles();
   RunFileCommand(fileCommand);
 }

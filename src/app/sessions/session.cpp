@@ -183,6 +183,161 @@ TSessionMark ReadMark(const TField& field) {
   return mark;
 }
 
+// ---------------------------------------------------------------- traces
+
+// Sizes on a board: a track, a drill or a pad is never wider than this many mm, and no
+// board is larger than this, so a value beyond them is a broken file.
+constexpr double kMaxItemMm = 100;
+constexpr double kMaxBoardMm = 10000;
+constexpr size_t kMaxTraceText = 256;
+constexpr const char* kTopLevelMembers[] = {"format", "version", "pictures", "marks", "markOpacity", "mix", "view", "traces"};
+
+TTracePoint ReadPoint(const TField& field) {
+  field.Array(2);
+  return {field.Element(0).Number(-kMaxCoordinate, kMaxCoordinate), field.Element(1).Number(-kMaxCoordinate, kMaxCoordinate)};
+}
+
+std::string ReadTraceText(const TField& owner, const char* key) {
+  const TJson* value = owner.Optional(key);
+  if (!value) return "";
+  const TField field{*value, owner.Join(key)};
+  std::string text = field.Text();
+  if (text.size() > kMaxTraceText) field.Fail("is longer than " + std::to_string(kMaxTraceText) + " bytes");
+  return text;
+}
+
+TFace ReadFace(const TField& field) {
+  const std::string face = field.Text();
+  if (face == "A") return TFace::A;
+  if (face == "B") return TFace::B;
+  field.Fail("should be \"A\" or \"B\"");
+}
+
+TTraceTrack ReadTrack(const TField& field) {
+  field.Object();
+  TTraceTrack track;
+  track.face = ReadFace(field.Member("face"));
+  track.widthMm = field.Member("width").Number(0.001, kMaxItemMm);
+  const TField points = field.Member("points");
+  points.Expect(points.value.is_array() && points.value.size() >= 2, "a list of two points or more");
+  track.points.reserve(points.value.size());
+  for (size_t i = 0; i < points.value.size(); ++i) track.points.push_back(ReadPoint(points.Element(i)));
+  track.netName = ReadTraceText(field, "net");
+  return track;
+}
+
+TTraceVia ReadVia(const TField& field) {
+  field.Object();
+  TTraceVia via;
+  via.at = ReadPoint(field.Member("at"));
+  via.drillMm = field.Member("drill").Number(0.001, kMaxItemMm);
+  via.diameterMm = field.Member("diameter").Number(via.drillMm, kMaxItemMm);
+  via.netName = ReadTraceText(field, "net");
+  return via;
+}
+
+TTracePad ReadPad(const TField& field) {
+  field.Object();
+  TTracePad pad;
+  pad.at = ReadPoint(field.Member("at"));
+  const TField side = field.Member("side");
+  const std::string sideName = side.Text();
+  if (sideName == "A") {
+    pad.side = TTracePad::TSide::A;
+  } else if (sideName == "B") {
+    pad.side = TTracePad::TSide::B;
+  } else if (sideName == "through") {
+    pad.side = TTracePad::TSide::Through;
+  } else {
+    side.Fail("should be \"A\", \"B\" or \"through\"");
+  }
+  const TField size = field.Member("size");
+  size.Array(2);
+  pad.widthMm = size.Element(0).Number(0.001, kMaxItemMm);
+  pad.heightMm = size.Element(1).Number(0.001, kMaxItemMm);
+  if (pad.side == TTracePad::TSide::Through) pad.drillMm = field.Member("drill").Number(0.001, kMaxItemMm);
+  pad.pin = ReadTraceText(field, "pin");
+  pad.netName = ReadTraceText(field, "net");
+  return pad;
+}
+
+template <typename TItem>
+std::vector<TItem> ReadItems(const TField& owner, const char* key, TItem (*read)(const TField&)) {
+  std::vector<TItem> items;
+  const TJson* value = owner.Optional(key);
+  if (!value) return items;
+  const TField list{*value, owner.Join(key)};
+  list.Expect(value->is_array(), "a list");
+  items.reserve(value->size());
+  for (size_t i = 0; i < value->size(); ++i) items.push_back(read(list.Element(i)));
+  return items;
+}
+
+TTraces ReadTraces(const TField& field) {
+  field.Object();
+  TTraces traces;
+  if (const TJson* size = field.Optional("boardSizeMm")) {
+    const TField sizeField{*size, field.Join("boardSizeMm")};
+    sizeField.Array(2);
+    traces.boardSize = TBoardSizeMm{sizeField.Element(0).Number(0.001, kMaxBoardMm), sizeField.Element(1).Number(0.001, kMaxBoardMm)};
+  }
+  traces.tracks = ReadItems<TTraceTrack>(field, "tracks", ReadTrack);
+  traces.vias = ReadItems<TTraceVia>(field, "vias", ReadVia);
+  traces.pads = ReadItems<TTracePad>(field, "pads", ReadPad);
+  return traces;
+}
+
+TJson PointValue(TTracePoint p) { return {p.x, p.y}; }
+
+// Names are written only when given, as the reader takes a missing one for none.
+void AddText(TJson& item, const char* key, const std::string& text) {
+  if (!text.empty()) item[key] = text;
+}
+
+TJson TracesValue(const TTraces& traces) {
+  TJson value = TJson::object();
+  if (traces.boardSize) value["boardSizeMm"] = {traces.boardSize->width, traces.boardSize->height};
+  TJson tracks = TJson::array();
+  for (const TTraceTrack& track : traces.tracks) {
+    TJson points = TJson::array();
+    for (const TTracePoint& p : track.points) points.push_back(PointValue(p));
+    TJson item = {{"face", track.face == TFace::A ? "A" : "B"}, {"width", track.widthMm}, {"points", std::move(points)}};
+    AddText(item, "net", track.netName);
+    tracks.push_back(std::move(item));
+  }
+  TJson vias = TJson::array();
+  for (const TTraceVia& via : traces.vias) {
+    TJson item = {{"at", PointValue(via.at)}, {"drill", via.drillMm}, {"diameter", via.diameterMm}};
+    AddText(item, "net", via.netName);
+    vias.push_back(std::move(item));
+  }
+  TJson pads = TJson::array();
+  for (const TTracePad& pad : traces.pads) {
+    const char* side = pad.side == TTracePad::TSide::A ? "A" : pad.side == TTracePad::TSide::B ? "B" : "through";
+    TJson item = {{"at", PointValue(pad.at)}, {"side", side}, {"size", {pad.widthMm, pad.heightMm}}};
+    if (pad.side == TTracePad::TSide::Through) item["drill"] = pad.drillMm;
+    AddText(item, "pin", pad.pin);
+    AddText(item, "net", pad.netName);
+    pads.push_back(std::move(item));
+  }
+  value["tracks"] = std::move(tracks);
+  value["vias"] = std::move(vias);
+  value["pads"] = std::move(pads);
+  return value;
+}
+
+std::string UnknownMembers(const TJson& root) {
+  TJson unknown = TJson::object();
+  for (const auto& [key, value] : root.items()) {
+    if (std::find(std::begin(kTopLevelMembers), std::end(kTopLevelMembers), key) == std::end(kTopLevelMembers)) {
+      unknown[key] = value;
+    }
+  }
+  return unknown.empty() ? "" : unknown.dump();
+}
+
+// ---------------------------------------------------------------- the rest
+
 int ReadMarkOpacity(const TField& field) {
   const double opacity = field.Number(0, 1);
   for (int index = 0; index < 4; ++index) {
@@ -222,6 +377,8 @@ TSession ReadSession(const TJson& root) {
   session.panY = pan.Element(1).Number(-kMaxCoordinate, kMaxCoordinate);
   session.perspective = view.Member("perspective").Flag();
   session.difference = view.Member("difference").Flag();
+  if (const TJson* traces = top.Optional("traces")) session.traces = ReadTraces({*traces, "traces"});
+  session.unknownMembers = UnknownMembers(root);
   return session;
 }
 
@@ -255,7 +412,7 @@ std::optional<std::string> WriteSessionText(const TSession& session, std::string
   for (const TSessionMark& mark : session.marks) {
     marks.push_back({{"x", ShortestNumber(mark.x)}, {"y", ShortestNumber(mark.y)}, {"colour", {mark.r, mark.g, mark.b}}});
   }
-  const TJson root = {{"format", kSessionFormatName},
+  TJson root = {{"format", kSessionFormatName},
                       {"version", kSessionVersion},
                       {"pictures", std::move(pictures)},
                       {"marks", std::move(marks)},
@@ -266,6 +423,16 @@ std::optional<std::string> WriteSessionText(const TSession& session, std::string
                         {"pan", {session.panX, session.panY}},
                         {"perspective", session.perspective != 0},
                         {"difference", session.difference != 0}}}};
+  if (!session.traces.Empty()) root["traces"] = TracesValue(session.traces);
+  if (!session.unknownMembers.empty()) {
+    // Members this build knows win over the ones kept aside.
+    const TJson unknown = TJson::parse(session.unknownMembers, nullptr, false);
+    if (unknown.is_object()) {
+      for (const auto& [key, value] : unknown.items()) {
+        if (!root.contains(key)) root[key] = value;
+      }
+    }
+  }
   try {
     return root.dump(2) + "\n";
   } catch (const TJson::type_error&) {

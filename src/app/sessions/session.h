@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tracing/traces.h"
+
 constexpr const char* kSessionFormatName = "tessarine-session";
 constexpr int kSessionVersion = 1;
 constexpr const char* kSessionExtension = ".tessarine";
@@ -55,6 +57,12 @@ struct TSession {
   double panY = 0;
   int perspective = 0;
   int difference = 0;
+  // The traced board, in the rectangle's frame; written only when there is something
+  // traced, so a session without traces reads and writes exactly as before.
+  TTraces traces;
+  // Members of the file this build does not know (written by a newer one), as a JSON
+  // object's text ("" when none): written back as they came, so saving loses nothing.
+  std::string unknownMembers;
 
   bool operator==(const TSession&) const = default;
 };

@@ -388,6 +388,8 @@ TSession CaptureSession(const std::string& sessionPath) {
   session.panY = app.blendView.topLeft.y;
   session.perspective = app.perspective;
   session.difference = app.difference;
+  session.traces = app.traces;
+  session.unknownMembers = app.sessionUnknownMembers;
   return session;
 }
 
@@ -444,6 +446,13 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
   app.blendView.PanBy(0, 0, CanvasWidth(), CanvasHeight());  // keeps the view inside the rectangle
   app.perspective = session.perspective;
   app.difference = session.difference;
+  app.traces = session.traces;
+  app.sessionUnknownMembers = session.unknownMembers;
+  // The traces of the old work are gone with it: nothing of them is being laid or held.
+  app.tracing.laying.clear();
+  app.tracing.selected.reset();
+  app.tracing.moving = false;
+  app.tracing.sizeText.clear();
   // The pictures and corners of the old work are gone: the Blend view rectifies again on
   // the next visit.
   app.activeTab = 0;

@@ -1,0 +1,244 @@
+#include "app/tracing/trace_tools.h"
+
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/blend_view/marks.h"
+#include "app/input_focus.h"
+#include "app/view_transform.h"
+#include "gui/gui.h"
+#include "platform/input.h"
+#include "tracing/picking.h"
+
+namespace {
+
+constexpr int kTraceKey = 'T';
+constexpr int kFaceKey = 'F';
+constexpr int kEscapeKey = 27;
+constexpr int kBackspaceKey = 8;
+constexpr int kDeleteKey = 127;
+// The fields' ids, which tell the focus apart from the image tabs' path field.
+constexpr const char* kPinFieldId = "tracepin";
+constexpr const char* kNetFieldId = "tracenet";
+constexpr const char* kSizeFieldId = "tracesize";
+// How near, in screen pixels, a point snaps onto an item and the pointer picks one.
+constexpr double kReachScreenPixels = 8;
+
+TTracingState& Tracing() { return app.tracing; }
+
+TBoardScale Scale() { return BoardScale(app.traces, CanvasWidth(), CanvasHeight()); }
+
+double Reach() { return kReachScreenPixels / app.blendView.Zoom(); }
+
+bool MouseOverCanvas() {
+  return PointInRect(app.mouseX, app.mouseY, kCanvasX, kCanvasY, kCanvasX + CanvasWidth() - 1,
+                     kCanvasY + CanvasHeight() - 1) == 1;
+}
+
+TTracePoint MouseInRectangle() {
+  const TVec2 p = app.blendView.ScreenToRectangle({double(app.mouseX - kCanvasX), double(app.mouseY - kCanvasY)});
+  return {p.x, p.y};
+}
+
+void EndTrack() {
+  TTracingState& tracing = Tracing();
+  if (tracing.laying.size() >= 2) {
+    TTraceTrack track;
+    track.face = tracing.layingFace;
+    track.widthMm = kTrackWidthsMm[tracing.widthIndex];
+    track.points = tracing.laying;
+    app.traces.tracks.push_back(std::move(track));
+  }
+  tracing.laying.clear();
+}
+
+// "U3.7" becomes "U3.8", so a row of pads is named by clicking along it.
+std::string NextPin(const std::string& pin) {
+  size_t digits = pin.size();
+  while (digits > 0 && pin[digits - 1] >= '0' && pin[digits - 1] <= '9') --digits;
+  if (digits == pin.size() || pin.size() - digits > 9) return pin;
+  return pin.substr(0, digits) + std::to_string(std::stoll(pin.substr(digits)) + 1);
+}
+
+void LayTrackPoint(TTracePoint p) {
+  TTracingState& tracing = Tracing();
+  if (tracing.laying.empty()) tracing.layingFace = TracedFace();
+  const TTracePoint snapped = SnapTrackPoint(app.traces, p, tracing.layingFace, Reach());
+  if (!tracing.laying.empty() && tracing.laying.back() == snapped) return;
+  tracing.laying.push_back(snapped);
+}
+
+void PlaceVia(TTracePoint p) {
+  TTraceVia via;
+  via.at = p;
+  app.traces.vias.push_back(via);
+}
+
+void PlacePad(TTracePoint p) {
+  TTracingState& tracing = Tracing();
+  TTracePad pad;
+  pad.at = p;
+  pad.side = TracedFace() == TFace::A ? TTracePad::TSide::A : TTracePad::TSide::B;
+  pad.pin = tracing.pinText;
+  app.traces.pads.push_back(pad);
+  tracing.pinText = NextPin(tracing.pinText);
+}
+
+void DeleteSelected() {
+  TTracingState& tracing = Tracing();
+  if (!tracing.selected) return;
+  RemoveItem(app.traces, *tracing.selected);
+  tracing.selected.reset();
+  tracing.moving = false;
+}
+
+std::string& NetNameOf(TItemRef item) {
+  switch (item.kind) {
+    case TItemRef::TKind::Via:
+      return app.traces.vias.at(item.index).netName;
+    case TItemRef::TKind::Pad:
+      return app.traces.pads.at(item.index).netName;
+    case TItemRef::TKind::Track:
+      break;
+  }
+  return app.traces.tracks.at(item.index).netName;
+}
+
+// The selected item's net takes the typed name; its other items let go of theirs, so the
+// name given last is the one the net has.
+void NameSelectedNet() {
+  TTracingState& tracing = Tracing();
+  if (!tracing.selected) return;
+  const TNetlist& nets = CurrentNets();
+  const TNet& net = nets.nets.at(nets.NetOf(*tracing.selected));
+  for (const int t : net.tracks) app.traces.tracks[t].netName.clear();
+  for (const int v : net.vias) app.traces.vias[v].netName.clear();
+  for (const int p : net.pads) app.traces.pads[p].netName.clear();
+  NetNameOf(*tracing.selected) = tracing.netText;
+}
+
+void ToolButton(const char* label, TTraceTool tool) {
+  TTracingState& tracing = Tracing();
+  if (GuiButton(label, tracing.tool == tool ? 0 : 1, 1)) {
+    EndTrack();
+    tracing.tool = tool;
+  }
+}
+
+std::string SizeText(const TBoardSizeMm& size) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%g x %g", size.width, size.height);
+  return text;
+}
+
+std::string PointerText() {
+  if (!app.traces.boardSize || !MouseOverCanvas()) return "";
+  const TTracePoint mm = Scale().ToMm(MouseInRectangle());
+  char text[48];
+  std::snprintf(text, sizeof text, "%.2f, %.2f mm", mm.x, mm.y);
+  return text;
+}
+
+}  // namespace
+
+TFace TracedFace() {
+  const bool mixShowsB = app.blendAmount > 0.5f;
+  return mixShowsB != Tracing().faceSwitched ? TFace::B : TFace::A;
+}
+
+const TNetlist& CurrentNets() {
+  TTracingState& tracing = Tracing();
+  if (!(tracing.netsOf == app.traces)) {
+    tracing.nets = BuildNetlist(app.traces, Scale());
+    tracing.netsOf = app.traces;
+  }
+  return tracing.nets;
+}
+
+bool TraceFieldFocused() {
+  const std::string& focused = gui.activeInputId;
+  return Tracing().on && (focused == kPinFieldId || focused == kNetFieldId || focused == kSizeFieldId);
+}
+
+void TraceToggle() {
+  if (GuiToggleButton("Trace", Tracing().on, 1)) {
+    // Leaving tracing ends the track being laid, as another tool would.
+    if (!Tracing().on) EndTrack();
+    ClearPendingMark();
+  }
+}
+
+void HandleTraceKeys() {
+  TTracingState& tracing = Tracing();
+  if (KeyHit(kTraceKey)) {
+    tracing.on = !tracing.on;
+    if (!tracing.on) EndTrack();
+    ClearPendingMark();
+  }
+  if (!tracing.on) return;
+  if (KeyHit(kFaceKey) && tracing.laying.empty()) tracing.faceSwitched = !tracing.faceSwitched;
+  if (KeyHit(kEscapeKey)) EndTrack();
+  if (KeyHit(kBackspaceKey) && !tracing.laying.empty()) tracing.laying.pop_back();
+  if (KeyHit(kDeleteKey)) DeleteSelected();
+}
+
+void TraceToolsRow() {
+  TTracingState& tracing = Tracing();
+  if (tracing.sizeText.empty() && app.traces.boardSize) tracing.sizeText = SizeText(*app.traces.boardSize);
+  GuiRowBegin(16);
+  GuiLabel("Trace", 0, 1, 1);
+  ToolButton("Track", TTraceTool::Track);
+  ToolButton("Via", TTraceTool::Via);
+  ToolButton("Pad", TTraceTool::Pad);
+  ToolButton("Select", TTraceTool::Select);
+  if (GuiButton(TracedFace() == TFace::A ? "Face A" : "Face B", 0, 1) && tracing.laying.empty()) {
+    tracing.faceSwitched = !tracing.faceSwitched;
+  }
+  static const std::vector<std::string> widthLabels = {"0.15", "0.25", "0.4", "0.6", "1.0"};
+  GuiDropdown("trackwidth", widthLabels, tracing.widthIndex, nullptr, 1);
+  GuiTextInput(kPinFieldId, tracing.pinText, 16, nullptr, 2);
+  GuiTextInput(kNetFieldId, tracing.netText, 24, nullptr, 2);
+  if (GuiButton("Name", 0, 1)) NameSelectedNet();
+  GuiTextInput(kSizeFieldId, tracing.sizeText, 20,
+               [](const std::string& text) {
+                 if (const auto size = ParseBoardSize(text)) app.traces.boardSize = size;
+               },
+               2);
+  GuiLabel(PointerText(), 0, 1, 2);
+  GuiRowEnd();
+}
+
+void TraceOnCanvas() {
+  TTracingState& tracing = Tracing();
+  const bool pressed = app.mouseDown && !app.prevMouseDown;
+  const bool free = MouseOverCanvas() && !MouseBehindModalBlocked() && !gui.popupBlocking;
+  const TTracePoint at = MouseInRectangle();
+
+  if (free && MouseButtonDown(3) && !tracing.laying.empty()) EndTrack();
+  if (tracing.moving) {
+    if (!app.mouseDown || !tracing.selected) {
+      tracing.moving = false;
+    } else {
+      MoveItem(app.traces, *tracing.selected, at.x - tracing.moveFrom.x, at.y - tracing.moveFrom.y);
+      tracing.moveFrom = at;
+    }
+  }
+  if (pressed && free) {
+    switch (tracing.tool) {
+      case TTraceTool::Track: LayTrackPoint(at); break;
+      case TTraceTool::Via: PlaceVia(SnapTrackPoint(app.traces, at, TracedFace(), Reach())); break;
+      case TTraceTool::Pad: PlacePad(at); break;
+      case TTraceTool::Select: {
+        const auto pick = PickItem(app.traces, at, TracedFace(), Reach(), Scale());
+        tracing.selected = pick ? std::optional<TItemRef>(pick->item) : std::nullopt;
+        tracing.moving = pick.has_value();
+        tracing.moveFrom = at;
+        break;
+      }
+    }
+  }
+  // The nets follow every edit as it is made.
+  const TNetlist& nets = CurrentNets();
+  const auto hovered = MouseOverCanvas() ? PickItem(app.traces, at, TracedFace(), Reach(), Scale()) : std::nullopt;
+  tracing.hoveredNet = hovered ? nets.NetOf(hovered->item) : -1;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The Blend view's tracing tools. "Trace" (a toggle in the mix row's free columns, or its
+// key) switches the view between the classic marks and tracing; off, as it starts, the
+// view is the classic one. While tracing:
+//   Track    clicks lay a polyline on the traced face; Escape or a right click ends it,
+//            Backspace takes its last point back; each point snaps onto a via, a pad or a
+//            track of that face within a few screen pixels, so joints are exact
+//   Via      one click places a via, joining both faces
+//   Pad      one click places a pad on the traced face, named by the pin field ("U3.7");
+//            the pin's number then counts on for the next pad
+//   Select   a click picks an item, a drag moves it (a via or a pad with the track ends
+//            joined at its centre), Delete removes it; "Name" gives its net the name in
+//            the net field
+// The traced face follows the mix (the face more shown); the face key turns that round.
+// Hovering any item lights its whole net on both faces; items joined to nothing show in
+// their own colour. Every point goes through the Blend view's zoom and pan.
+#include "tracing/nets.h"
+#include "tracing/traces.h"
+
+// The "Trace" toggle, at the cursor of the band's row that holds it.
+void TraceToggle();
+// The keys of tracing, while the view takes keys: the toggle, and while tracing the face,
+// ending a track, taking a point back and deleting the selection.
+void HandleTraceKeys();
+// While tracing, in place of the mark tools row: the tools, the face, the width, the pin
+// and net fields with "Name", the board's size and the pointer's place in mm.
+void TraceToolsRow();
+// While tracing, the mouse on the canvas: laying, placing, selecting and moving items, and
+// the net under the pointer.
+void TraceOnCanvas();
+// The traces over the blend, clipped to the canvas.
+void DrawTraces();
+
+// The face a click traces on now.
+TFace TracedFace();
+// The nets of the traces as they are now: worked out again only after an edit (the
+// traces differ from those the kept nets were made of).
+const TNetlist& CurrentNets();
+// One of the tracing tools' fields (pin, net, board size) holds the focus and is drawn.
+bool TraceFieldFocused();

@@ -1,0 +1,131 @@
+// Tracing on the real window: two tracks and a via across both faces laid by clicks on
+// the Blend view (one of them zoomed in), the board's size typed in the band, and the
+// nets the program works out from them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <iterator>
+
+#include "app/app_state.h"
+#include "app/tracing/trace_tools.h"
+#include "app/sessions/session_actions.h"
+#include "platform/input.h"
+#include "support/app_driver.h"
+#include "support/gl_window.h"
+#include "support/test_pictures.h"
+
+namespace {
+
+// The tracing tools row sits where the mark tools are: 16 columns of 63 pixels.
+constexpr int kToolsY = 112;
+int ColumnCentreX(int k) { return 8 + 63 * k + 29; }
+constexpr int kTrackColumn = 1, kViaColumn = 2, kSizeColumn = 12;
+
+class TracingOnGlTest : public GlWindowTest {
+ protected:
+  void SetUp() override {
+    GlWindowTest::SetUp();
+    driver = std::make_unique<TAppDriver>(nullptr);
+    folder = MakeTempFolder();
+    const std::string picture = folder + "/board.bmp";
+    WriteTestBmp(picture, 80, 60, [](int x, int y) { return static_cast<uint32_t>((x * 3) << 8 | y * 4); });
+    testing::internal::CaptureStdout();
+    driver->LoadIntoCurrentSlot(picture);
+    driver->SelectTab(1);
+    driver->LoadIntoCurrentSlot(picture);
+    driver->SelectTab(2);
+    testing::internal::GetCapturedStdout();
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  void Key(int code) {
+    FeedKeyPress(code);
+    driver->Frame(900, 150, false);
+  }
+  void Type(const std::string& text) {
+    for (const char c : text) FeedTypedChar(c);
+    driver->Frame(ColumnCentreX(kSizeColumn), kToolsY, false);
+  }
+
+  std::unique_ptr<TAppDriver> driver;
+  std::string folder;
+};
+
+TEST_F(TracingOnGlTest, TwoTracksAndAViaAcrossBothFacesMakeOneNet) {
+  Key('T');
+  ASSERT_TRUE(app.tracing.on);
+  // A 100.4 x 57.8 mm board: ten frame pixels per mm. The field takes it when it loses
+  // the focus, here to a click on the row's label.
+  driver->Click(ColumnCentreX(kSizeColumn) + 31, kToolsY);
+  Type("100.4 x 57.8");
+  driver->Click(ColumnCentreX(0), kToolsY);
+  ASSERT_TRUE(app.traces.boardSize);
+  EXPECT_EQ(*app.traces.boardSize, (TBoardSizeMm{100.4, 57.8}));
+
+  // The mix shows A: a track on the top face, ended by Escape. At 1x a window pixel is
+  // the rectangle's pixel at minus the canvas origin (10, 180).
+  driver->Click(410, 430);
+  driver->Click(510, 430);
+  Key(27);
+  // A via dropped a few pixels off the track's end lands on it.
+  driver->Click(ColumnCentreX(kViaColumn), kToolsY);
+  driver->Click(513, 433);
+  // The mix shows B: the second track starts on the via, zoomed in twice about the
+  // centre, and ends with a right click.
+  Key('C');
+  driver->Click(ColumnCentreX(kTrackColumn), kToolsY);
+  Key('+');
+  Key('+');
+  ASSERT_EQ(app.blendView.zoomStep, 8);
+  const TVec2 viaOnScreen = app.blendView.RectangleToScreen({500, 250});
+  driver->Click(static_cast<int>(viaOnScreen.x) + 10 + 3, static_cast<int>(viaOnScreen.y) + 180 - 2);
+  const TVec2 end = app.blendView.RectangleToScreen({560, 330});
+  driver->Click(static_cast<int>(end.x) + 10, static_cast<int>(end.y) + 180);
+  FeedMouseButton(3, true);
+  driver->Frame(900, 400, false);
+  FeedMouseButton(3, false);
+  driver->Frame(900, 400, false);
+  // A lone track on B, crossing nothing.
+  Key('0');
+  driver->Click(610, 600);
+  driver->Click(710, 600);
+  Key(27);
+
+  ASSERT_EQ(app.traces.tracks.size(), 3u);
+  ASSERT_EQ(app.traces.vias.size(), 1u);
+  EXPECT_EQ(app.traces.tracks[0].face, TFace::A);
+  EXPECT_EQ(app.traces.tracks[0].points, (std::vector<TTracePoint>{{400, 250}, {500, 250}}));
+  EXPECT_EQ(app.traces.vias[0].at, (TTracePoint{500, 250}));
+  EXPECT_EQ(app.traces.tracks[1].face, TFace::B);
+  ASSERT_EQ(app.traces.tracks[1].points.size(), 2u);
+  EXPECT_EQ(app.traces.tracks[1].points[0], (TTracePoint{500, 250}));  // snapped onto the via
+  // A click lands on the board spot under the pointer: at 4x, within the quarter pixel
+  // the window pixel covers.
+  EXPECT_NEAR(app.traces.tracks[1].points[1].x, 560, 0.3);
+  EXPECT_NEAR(app.traces.tracks[1].points[1].y, 330, 0.3);
+  EXPECT_EQ(app.traces.tracks[2].face, TFace::B);
+
+  // The nets as the program works them out.
+  const TNetlist& nets = CurrentNets();
+  ASSERT_EQ(nets.nets.size(), 2u);
+  EXPECT_EQ(nets.trackNet, (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(nets.viaNet, (std::vector<int>{0}));
+  // Hovering the via lights its net.
+  driver->Frame(511, 431, false);
+  EXPECT_EQ(app.tracing.hoveredNet, 0);
+  // The session carries the traces.
+  EXPECT_EQ(CaptureSession(folder + "/board.tessarine").traces, app.traces);
+}
+
+TEST_F(TracingOnGlTest, AtTheDefaultsAClickDropsNoTrace) {
+  driver->Click(110, 300);
+  driver->Click(310, 300);
+  EXPECT_FALSE(app.tracing.on);
+  EXPECT_TRUE(app.traces.Empty());
+  EXPECT_TRUE(CaptureSession(folder + "/board.tessarine").traces.Empty());
+  // Nothing written beside the picture.
+  const auto files = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  EXPECT_EQ(files, 1);
+}
+
+}  // namespace
