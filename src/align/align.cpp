@@ -232,7 +232,10 @@ std::string TooFewToTry(const TFace& a, const TFace& b) {
 // but that only when both outlines showed, for without them the ways tried were guesses.
 std::string NoneProven(const std::vector<TCandidate>& candidates, const TFace& a, const TFace& b) {
   if (!a.outline || !b.outline) return NoOutline(a, b);
-  if (candidates.empty()) return Doubt({});
+  if (candidates.empty()) {
+    return "no way of laying one face on the other puts holes on holes; put the handles roughly on the same four "
+           "features of each face and align again";
+  }
   const TCandidate& best = candidates.front();
   double bestShare = 0;
   for (const TCandidate& candidate : candidates) bestShare = std::max(bestShare, candidate.evidence.share);

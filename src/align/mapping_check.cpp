@@ -13,6 +13,8 @@ namespace {
 // and never closer than this many pixels (a via of a few pixels still pairs past the
 // blur of its edge).
 constexpr double kLeastReach = 4.0;
+// Four pairs of holes fit any projective mapping exactly.
+constexpr size_t kFitAnyWay = 4;
 // Paired holes are of about one size, once B's is scaled onto A.
 constexpr double kSizeRatio = 1.6;
 // Right mappings pair more than about half the holes the fewer-holed face shows inside
@@ -123,6 +125,10 @@ TMappingEvidence GatherEvidence(const TFaceEvidence& a, const TFaceEvidence& b, 
 std::string Doubt(const TMappingEvidence& evidence) {
   const std::string retry = "put the handles roughly on the same four features of each face and align again";
   const size_t shared = evidence.pairs.size();
+  if (shared <= kFitAnyWay) {
+    return "only " + std::to_string(shared) +
+           " holes line up on both faces, which fit any way of lining them up: put the handles by hand";
+  }
   if (shared < kMinSharedHoles) {
     return "the faces share too few holes (" + std::to_string(shared) + "; at least " +
            std::to_string(kMinSharedHoles) + " are needed)";

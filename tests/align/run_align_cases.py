@@ -34,7 +34,8 @@ REPORT_SHARE = 0.5
 ROUGH_OFFSETS = [(5, -4), (-6, 3), (4, 5), (-3, -6)]
 
 # name, generator options, what is expected: "align", "align or say why", "report the
-# residual", "refine" (from handles put roughly on four holes), or the reason.
+# residual", "refine" (from handles put roughly on four holes), "again" (the session a
+# first alignment wrote, aligned once more), or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
     ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
@@ -48,6 +49,7 @@ CASES = [
     ("tented vias", ["--tented"], "align or say why"),
     ("board partly out of B's frame", ["--fill", "0.9", "--shift", "0.25"], "align or say why"),
     ("board partly out of B's frame, from rough handles", ["--fill", "0.9", "--shift", "0.25"], "refine"),
+    ("a session aligned already, aligned again", ["--turn", "30"], "again"),
     ("board far out of B's frame", ["--fill", "0.9", "--shift", "0.45"], "align or say why"),
     ("board out of B's frame, seed 3", ["--fill", "0.9", "--shift", "0.35", "--seed", "3"], "align or say why"),
     ("only four symmetric holes", ["--mounting-only", "--tilt", "0"],
@@ -208,6 +210,13 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
     if expected == "refine":
         inputs = [os.path.join(folder, "rough.tessarine")]
         write_rough_session(truth, folder, inputs[0])
+    elif expected == "again":
+        # The session a first alignment wrote: the handles cannot be bettered, and the
+        # command says so, writes the session as it is and succeeds.
+        inputs = [os.path.join(folder, "aligned.tessarine")]
+        subprocess.run([tessarine, "--align", os.path.join(folder, truth["top"]["file"]),
+                        os.path.join(folder, truth["bottom"]["file"]), "--save", inputs[0]],
+                       check=True, stdout=subprocess.DEVNULL)
     else:
         inputs = [os.path.join(folder, truth["top"]["file"]), os.path.join(folder, truth["bottom"]["file"])]
     if same_photo:
@@ -225,9 +234,11 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
         if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why", "report the residual", "refine"):
+    if expected not in ("align", "align or say why", "report the residual", "refine", "again"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
-    match = re.fullmatch(r"Aligned on (\d+) shared holes: ([0-9.]+) px median, ([0-9.]+) px worst", line)
+    opening = "The handles already fit" if expected == "again" else "Aligned on"
+    match = re.fullmatch(opening + r" (\d+) shared holes(?: as well as they can)?: ([0-9.]+) px median, ([0-9.]+) px worst",
+                         line)
     if not match:
         raise AssertionError(f"{name}: unexpected result line '{line}'")
     with open(session_path, encoding="utf-8") as f:

@@ -148,6 +148,64 @@ TEST(FindHoles, CentresToAFractionOfAPixelAndOnlyRoundDarkBlobs) {
   }
 }
 
+// Draws a disc of `value` into `grey`, each pixel changed by the share of it
+// the disc covers (a 16 x 16 grid of points per pixel).
+void DrawDisc(cv::Mat& grey, cv::Point2d centre, double radius, double value) {
+  const cv::Rect box = cv::Rect(int(centre.x - radius - 2), int(centre.y - radius - 2), int(2 * radius + 5),
+                                int(2 * radius + 5)) & cv::Rect(0, 0, grey.cols, grey.rows);
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      int inside = 0;
+      for (int sy = 0; sy < 16; ++sy) {
+        for (int sx = 0; sx < 16; ++sx) {
+          inside += std::hypot(x - 0.5 + (sx + 0.5) / 16 - centre.x, y - 0.5 + (sy + 0.5) / 16 - centre.y) <= radius;
+        }
+      }
+      float& pixel = grey.at<float>(y, x);
+      pixel += float((value - pixel) * inside / 256);
+    }
+  }
+}
+
+TEST(FindHoles, ViasOfTwoAndAHalfPixelsInCopperRingsOrBareUnderBlurNoiseAndUnevenLight) {
+  // Vias from 2.5 to 3.5 px across, half in a copper ring twice their size, half drilled
+  // bare through the mask; the light falls off by half across the picture, the lens blurs
+  // by about a pixel and the sensor adds noise. Each is found, centred to a quarter pixel,
+  // and nothing else is.
+  cv::Mat art(300, 500, CV_32F, cv::Scalar(90));
+  std::vector<cv::Point2d> vias;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const cv::Point2d centre(40 + 55 * column + fraction(random), 40 + 65 * row + fraction(random));
+      const double radius = 1.25 + 0.5 * fraction(random);
+      if (row % 2 == 0) DrawDisc(art, centre, 2 * radius + 0.5, 200);
+      DrawDisc(art, centre, radius, 20);
+      vias.push_back(centre);
+    }
+  }
+  // Not vias: the mask showing through a short gap between two tracks, and a pad's dark
+  // edge.
+  art(cv::Rect(40, 270, 200, 6)).setTo(200);
+  art(cv::Rect(40, 279, 200, 6)).setTo(200);
+  art(cv::Rect(300, 268, 6, 6)).setTo(200);
+  art(cv::Rect(306, 268, 3, 6)).setTo(20);
+  for (int x = 0; x < art.cols; ++x) art.col(x) *= 1.0 - 0.5 * x / art.cols;
+  cv::GaussianBlur(art, art, cv::Size(0, 0), 0.6);
+  cv::Mat noise(art.size(), CV_32F);
+  cv::randn(noise, 0, 2.5);
+  cv::Mat grey;
+  cv::Mat(art + noise).convertTo(grey, CV_8U);
+  const std::vector<TFoundHole> found = FindHoles(grey);
+  EXPECT_EQ(found.size(), vias.size());
+  for (const cv::Point2d& via : vias) {
+    double nearest = 1e9;
+    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - via));
+    EXPECT_LT(nearest, 0.25) << "via at " << via;
+  }
+}
+
 TEST(FindHoles, NothingInAPlainOrNoisyPicture) {
   cv::Mat grey(120, 160, CV_8U, cv::Scalar(90));
   EXPECT_TRUE(FindHoles(grey).empty());
