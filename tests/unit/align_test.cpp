@@ -437,6 +437,12 @@ TEST_F(MappingCheck, FewHolesNeedTheOutline) {
   const TMappingEvidence unconfirmed = Evidence(truth);
   EXPECT_FALSE(unconfirmed.outlineAgreement.has_value());
   EXPECT_EQ(Doubt(unconfirmed).rfind("only 8 shared holes and no whole outline to confirm them", 0), 0u);
+  // Four fit any mapping, whatever the outline says.
+  a.resize(4);
+  b.resize(4);
+  outlineB = Rectangle(Apply(truth.inv(), {100, 100}), Apply(truth.inv(), {900, 700}));
+  EXPECT_EQ(Doubt(Evidence(truth)),
+            "only 4 holes line up on both faces, which fit any way of lining them up: put the handles by hand");
 }
 
 }  // namespace
