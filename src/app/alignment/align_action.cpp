@@ -133,7 +133,10 @@ std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, const TSl
     for (int k = 0; k < 4; ++k) (*board)[k] = {(*result.boardInA)[k].x, (*result.boardInA)[k].y};
   }
   auto placement = PlaceAlignment(result.bToA, board, a, b, CanvasWidth(), CanvasHeight());
-  if (!placement) reason = "no four handles frame the board inside both pictures";
+  if (!placement) {
+    reason = "no four handles frame the board inside both pictures; put the handles roughly on four features and "
+             "align again";
+  }
   return placement;
 }
 
