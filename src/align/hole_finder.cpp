@@ -244,15 +244,16 @@ std::optional<TFoundHole> SmallHole(const cv::Mat& grey, cv::Point2d seed) {
 // by `share` of that mean, and by at least kMinDarkening levels so that sensor noise
 // never passes.
 cv::Mat DarkerThanAround(const cv::Mat& grey, int side, double share) {
+  // Whole grey levels are fine enough for the mean, and take a quarter of the memory.
   cv::Mat mean;
-  cv::boxFilter(grey, mean, CV_32F, cv::Size(side, side), cv::Point(-1, -1), true, cv::BORDER_REFLECT);
+  cv::boxFilter(grey, mean, CV_8U, cv::Size(side, side), cv::Point(-1, -1), true, cv::BORDER_REFLECT);
   cv::Mat dark(grey.size(), CV_8U);
   for (int y = 0; y < grey.rows; ++y) {
     const uint8_t* g = grey.ptr<uint8_t>(y);
-    const float* m = mean.ptr<float>(y);
+    const uint8_t* m = mean.ptr<uint8_t>(y);
     uint8_t* d = dark.ptr<uint8_t>(y);
     for (int x = 0; x < grey.cols; ++x) {
-      d[x] = g[x] < m[x] - std::max<float>(kMinDarkening, m[x] * float(share)) ? 255 : 0;
+      d[x] = g[x] < float(m[x]) - std::max<float>(kMinDarkening, float(m[x]) * float(share)) ? 255 : 0;
     }
   }
   return dark;

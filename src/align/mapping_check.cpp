@@ -24,6 +24,7 @@ constexpr double kMinShare = 0.4;
 // pixels of A's: a shadow or a glare may bend a stretch of either.
 constexpr double kOutlineTracedPixels = 3.0;
 constexpr double kMinOutlineAgreement = 0.75;
+constexpr size_t kOutlineSamples = 256;
 // A mapping that leaves the holes further apart than this (median, pixels of A) is no
 // alignment, whatever its cause.
 constexpr double kMaxMedian = 1.0;
@@ -70,15 +71,17 @@ double OutlineAgreement(const TBoardOutline& a, const TBoardOutline& b, const cv
   const cv::Point2d middle = b.silhouette[b.silhouette.size() / 2];
   const double bPixelInA = cv::norm(Apply(bToA, middle + cv::Point2d(b.tracedPixel, 0)) - Apply(bToA, middle));
   const double tolerance = kOutlineTracedPixels * std::max(a.tracedPixel, bPixelInA);
-  size_t on = 0;
-  for (const cv::Point2d& p : b.silhouette) {
-    const cv::Point2d inA = Apply(bToA, p);
+  // Points spread evenly round B's silhouette say as much as all of them, for far less.
+  const size_t stride = std::max<size_t>(1, b.silhouette.size() / kOutlineSamples);
+  size_t on = 0, tried = 0;
+  for (size_t k = 0; k < b.silhouette.size(); k += stride, ++tried) {
+    const cv::Point2d inA = Apply(bToA, b.silhouette[k]);
     if (std::isfinite(inA.x) && std::isfinite(inA.y) &&
         std::abs(cv::pointPolygonTest(contourA, cv::Point2f(inA), true)) <= tolerance) {
       ++on;
     }
   }
-  return double(on) / double(b.silhouette.size());
+  return double(on) / double(tried);
 }
 
 std::string Percent(double share) { return std::to_string(int(std::lround(share * 100))) + "%"; }
