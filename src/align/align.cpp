@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <future>
 
 #include <opencv2/imgproc.hpp>
@@ -10,6 +11,7 @@
 #include "align/board_outline.h"
 #include "align/hole_finder.h"
 #include "align/hole_matcher.h"
+#include "align/mapping_check.h"
 
 namespace {
 
@@ -17,8 +19,8 @@ namespace {
 // their partners; a start from the user's handles within twice that.
 constexpr double kGuessShare = 0.04;
 constexpr double kStartShare = 0.08;
-// Two ways of lining up are told apart when the runner-up pairs fewer than this share
-// of the winner's holes (with few holes, any fewer: four pairs fit any mapping)...
+// Two proven ways of lining up are told apart when the runner-up pairs fewer than this
+// share of the winner's holes...
 constexpr double kClearWinShare = 0.75;
 // ...unless it is the same way (its corners land within this many pixels).
 constexpr double kSameWayPixels = 8.0;
@@ -29,11 +31,18 @@ constexpr double kFrameGrowth = 1.1;
 // Holes count as the board's when they lie inside its outline or this share of its size
 // beyond (the outline is found on a reduced copy).
 constexpr double kOutlineMarginShare = 0.01;
+// Two photos of one board's faces pair far more than this share of their holes under
+// the best mapping; chance pairs a few.
+constexpr double kUnrelatedShare = 0.2;
+// Four holes fit any projective mapping exactly: a face showing no more proves nothing.
+constexpr size_t kTooFewToTry = 4;
 
 struct TFace {
   cv::Mat rgb;  // a header on the caller's pixels, 3 channels (RGB) or 4 (RGBA)
   std::vector<TFoundHole> holes;
-  std::optional<std::array<cv::Point2d, 4>> outline;
+  std::optional<TBoardOutline> outline;
+
+  TFaceEvidence Evidence() const { return {holes, rgb.size(), outline}; }
 };
 
 cv::Mat Header(const TAlignPicture& picture) {
@@ -45,13 +54,28 @@ double Size(const std::array<cv::Point2d, 4>& quad) {
   return std::max(cv::norm(quad[0] - quad[2]), cv::norm(quad[1] - quad[3]));
 }
 
+// The same photo loaded as both faces: it lines up with itself perfectly, which proves
+// nothing about the board.
+bool SamePicture(const TAlignPicture& a, const TAlignPicture& b) {
+  if (a.width != b.width || a.height != b.height || a.channels != b.channels) return false;
+  const size_t rowBytes = size_t(a.width) * size_t(a.channels);
+  for (int y = 0; y < a.height; ++y) {
+    if (std::memcmp(a.pixels + size_t(y) * size_t(a.pitch), b.pixels + size_t(y) * size_t(b.pitch), rowBytes) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Drops what looks like a hole but lies off the board: a nut or perforated board on the
 // table would otherwise be matched with the other face's holes.
-void KeepHolesOnBoard(std::vector<TFoundHole>& holes, const std::array<cv::Point2d, 4>& outline) {
-  const std::vector<cv::Point2f> quad(outline.begin(), outline.end());
-  const double margin = kOutlineMarginShare * Size(outline);
+void KeepHolesOnBoard(std::vector<TFoundHole>& holes, const TBoardOutline& outline) {
+  const std::vector<cv::Point2f> silhouette(outline.silhouette.begin(), outline.silhouette.end());
+  std::vector<cv::Point2f> hull;
+  cv::convexHull(silhouette, hull);
+  const double margin = kOutlineMarginShare * Size(outline.corners);
   std::erase_if(holes, [&](const TFoundHole& hole) {
-    return cv::pointPolygonTest(quad, cv::Point2f(hole.centre), true) < -margin;
+    return cv::pointPolygonTest(hull, cv::Point2f(hole.centre), true) < -margin;
   });
 }
 
@@ -110,11 +134,25 @@ TAlignResult Failure(std::string reason) {
   return result;
 }
 
+// A mapping with what it was checked against, and why it is not trusted (empty when it
+// is).
+struct TCandidate {
+  cv::Matx33d bToA;
+  TMappingEvidence evidence;
+  std::string doubt;
+};
+
+TCandidate Check(const TFace& a, const TFace& b, const cv::Matx33d& bToA) {
+  TCandidate candidate{bToA * (1.0 / bToA(2, 2)), GatherEvidence(a.Evidence(), b.Evidence(), bToA), {}};
+  candidate.doubt = Doubt(candidate.evidence);
+  return candidate;
+}
+
 // Where handles go when the outline does not show: the frame of the holes both faces
 // share, grown by a margin so that it takes in the board round them.
-std::array<cv::Point2d, 4> FrameAroundShared(const THoleFit& fit, const TFace& a) {
+std::array<cv::Point2d, 4> FrameAroundShared(const TCandidate& candidate, const TFace& a) {
   std::vector<TFoundHole> shared;
-  for (const THolePair& pair : fit.pairs) shared.push_back(a.holes[pair.a]);
+  for (const THolePair& pair : candidate.evidence.pairs) shared.push_back(a.holes[pair.a]);
   std::array<cv::Point2d, 4> frame = HoleFrame(shared);
   cv::Point2d middle;
   for (const cv::Point2d& corner : frame) middle += corner * 0.25;
@@ -122,19 +160,18 @@ std::array<cv::Point2d, 4> FrameAroundShared(const THoleFit& fit, const TFace& a
   return frame;
 }
 
-TAlignResult Success(const THoleFit& fit, const TFace& a, const TFace& b,
+TAlignResult Success(const TCandidate& candidate, const TFace& a, const TFace& b,
                      const std::optional<std::array<cv::Point2d, 4>>& board) {
   TAlignResult result;
   result.aligned = true;
-  const cv::Matx33d h = fit.bToA * (1.0 / fit.bToA(2, 2));
-  for (int i = 0; i < 9; ++i) result.bToA[i] = h.val[i];
-  for (const THolePair& pair : fit.pairs) {
+  for (int i = 0; i < 9; ++i) result.bToA[i] = candidate.bToA.val[i];
+  for (const THolePair& pair : candidate.evidence.pairs) {
     result.holes.push_back({{a.holes[pair.a].centre.x, a.holes[pair.a].centre.y},
                             {b.holes[pair.b].centre.x, b.holes[pair.b].centre.y},
-                            pair.residual});
+                            pair.residual, a.holes[pair.a].majorRadius});
   }
-  result.medianResidual = fit.median;
-  result.worstResidual = fit.worst;
+  result.medianResidual = candidate.evidence.median;
+  result.worstResidual = candidate.evidence.worst;
   if (board) {
     std::array<TAlignPoint, 4> corners;
     for (int i = 0; i < 4; ++i) corners[i] = {(*board)[i].x, (*board)[i].y};
@@ -143,14 +180,70 @@ TAlignResult Success(const THoleFit& fit, const TFace& a, const TFace& b,
   return result;
 }
 
-std::string TooFewShared(size_t shared) {
-  return "the faces share too few holes (" + std::to_string(shared) + "; at least " +
-         std::to_string(kMinSharedHoles) + " are needed)";
-}
-
 std::string NoOutline(const TFace& a, const TFace& b) {
   const std::string which = !a.outline && !b.outline ? "Images A and B" : !a.outline ? "Image A" : "Image B";
   return which + ": the board is not wholly in the photo; put the handles roughly on four features and align again";
+}
+
+// Whether a refined mapping is better than the start it came from, judged on all the
+// holes either puts on holes: never a change for the worse.
+bool Better(const TMappingEvidence& refined, const TMappingEvidence& start) {
+  const size_t more = refined.pairs.size(), fewer = start.pairs.size();
+  return (more >= fewer && refined.median + kImprovementPixels < start.median) ||
+         (more > fewer && refined.median <= start.median);
+}
+
+// Refining the mapping the handles give; none when the holes do not prove a mapping near
+// it, so that the search from scratch gets its turn.
+std::optional<TAlignResult> RefineStart(const TFace& faceA, const TFace& faceB, const TAlignStart& start) {
+  std::vector<cv::Point2f> from, to;
+  for (int k = 0; k < 4; ++k) {
+    from.emplace_back(float(start.inB[k].x), float(start.inB[k].y));
+    to.emplace_back(float(start.inA[k].x), float(start.inA[k].y));
+  }
+  const cv::Mat h = cv::getPerspectiveTransform(from, to);
+  if (h.empty()) return std::nullopt;
+  const TCandidate before = Check(faceA, faceB, cv::Matx33d(h.ptr<double>()));
+  std::array<cv::Point2d, 4> quadA;
+  for (int k = 0; k < 4; ++k) quadA[k] = cv::Point2d(to[k]);
+  const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, before.bToA, kStartShare * Size(quadA));
+  const std::optional<TCandidate> refined = fit.found ? std::optional(Check(faceA, faceB, fit.bToA)) : std::nullopt;
+  if (refined && refined->doubt.empty() && (!before.doubt.empty() || Better(refined->evidence, before.evidence))) {
+    // Refining keeps the user's own frame.
+    return Success(*refined, faceA, faceB, std::nullopt);
+  }
+  if (before.doubt.empty()) {
+    TAlignResult kept = Success(before, faceA, faceB, std::nullopt);
+    kept.startKept = true;
+    return kept;
+  }
+  return std::nullopt;
+}
+
+std::string TooFewToTry(const TFace& a, const TFace& b) {
+  const size_t fewA = a.holes.size(), fewB = b.holes.size();
+  const std::string where = std::max(fewA, fewB) <= kTooFewToTry ? "each face" : fewA < fewB ? "Image A" : "Image B";
+  return "only " + std::to_string(std::max(fewA, fewB) <= kTooFewToTry ? std::max(fewA, fewB) : std::min(fewA, fewB)) +
+         " holes show on " + where + ", which fit any way of lining them up: put the handles by hand";
+}
+
+// Why no candidate is trusted: the doubt about the one that paired the most holes, or,
+// when even that one paired no more than chance would, that the photos are unrelated;
+// but that only when both outlines showed, for without them the ways tried were guesses.
+std::string NoneProven(const std::vector<TCandidate>& candidates, const TFace& a, const TFace& b) {
+  if (!a.outline || !b.outline) return NoOutline(a, b);
+  if (candidates.empty()) {
+    return "no way of laying one face on the other puts holes on holes; put the handles roughly on the same four "
+           "features of each face and align again";
+  }
+  const TCandidate& best = candidates.front();
+  double bestShare = 0;
+  for (const TCandidate& candidate : candidates) bestShare = std::max(bestShare, candidate.evidence.share);
+  if (bestShare < kUnrelatedShare && std::min(a.holes.size(), b.holes.size()) >= kHolesThatProve) {
+    return "Images A and B do not seem to show two faces of one board: no way of laying one on the other puts "
+           "even a fifth of the holes on holes";
+  }
+  return best.doubt;
 }
 
 }  // namespace
@@ -164,6 +257,7 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
       return Failure(std::string(picture == &a ? "Image A" : "Image B") + ": no picture to align");
     }
   }
+  if (SamePicture(a, b)) return Failure("Images A and B are the same picture: load the photo of the other face as B");
   if (!keepGoing(0)) return Failure("stopped");
   // The two photos are surveyed side by side.
   auto surveyB = std::async(std::launch::async, [&b] { return Survey(b); });
@@ -173,71 +267,47 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
   for (const TFace* face : {&faceA, &faceB}) {
     if (face->holes.empty()) return Failure(std::string(face == &faceA ? "Image A" : "Image B") + ": no holes found");
   }
+  if (std::min(faceA.holes.size(), faceB.holes.size()) <= kTooFewToTry) return Failure(TooFewToTry(faceA, faceB));
 
   // From the handles: only a refinement, and only if it is better.
-  size_t mostShared = 0;
   if (start) {
-    std::vector<cv::Point2f> from, to;
-    for (int k = 0; k < 4; ++k) {
-      from.emplace_back(float(start->inB[k].x), float(start->inB[k].y));
-      to.emplace_back(float(start->inA[k].x), float(start->inA[k].y));
-    }
-    const cv::Mat h = cv::getPerspectiveTransform(from, to);
-    if (!h.empty()) {
-      const cv::Matx33d startMap(h.ptr<double>());
-      std::array<cv::Point2d, 4> quadA;
-      for (int k = 0; k < 4; ++k) quadA[k] = cv::Point2d(to[k]);
-      const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, startMap, kStartShare * Size(quadA));
-      mostShared = fit.pairs.size();
-      if (fit.found && int(fit.pairs.size()) >= kMinSharedHoles) {
-        const THoleFit before = MeasureFit(faceA.holes, faceB.holes, startMap, fit.pairs);
-        if (before.median <= fit.median + kImprovementPixels && before.worst <= fit.worst + kImprovementPixels) {
-          TAlignResult kept = Success(before, faceA, faceB, std::nullopt);
-          kept.startKept = true;
-          return kept;
-        }
-        // Refining keeps the user's own frame.
-        return Success(fit, faceA, faceB, std::nullopt);
-      }
-    }
+    if (std::optional<TAlignResult> refined = RefineStart(faceA, faceB, *start)) return *refined;
   }
 
   // From scratch: lay B's board on A's every way, by the outlines where both show and by
-  // the frame of the holes, and keep the way most holes agree with.
+  // the frame of the holes, and keep the way the evidence proves.
   std::vector<cv::Matx33d> ways;
   std::array<cv::Point2d, 4> quadA = HoleFrame(faceA.holes), quadB = HoleFrame(faceB.holes);
   if (faceA.outline && faceB.outline) {
-    ways = WaysToLayOn(*faceA.outline, *faceB.outline);
-    quadA = *faceA.outline;
-    quadB = *faceB.outline;
+    ways = WaysToLayOn(faceA.outline->corners, faceB.outline->corners);
+    quadA = faceA.outline->corners;
+    quadB = faceB.outline->corners;
   }
   for (const cv::Matx33d& way : WaysToLayOn(HoleFrame(faceA.holes), HoleFrame(faceB.holes))) ways.push_back(way);
   const double tolerance = kGuessShare * Size(quadA);
-  std::vector<THoleFit> fits;
+  std::vector<TCandidate> candidates;
   for (size_t i = 0; i < ways.size(); ++i) {
     if (!keepGoing(0.6f + 0.4f * float(i) / float(ways.size()))) return Failure("stopped");
-    THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, ways[i], tolerance);
-    mostShared = std::max(mostShared, fit.pairs.size());
-    if (fit.found) fits.push_back(std::move(fit));
+    const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, ways[i], tolerance);
+    if (fit.found) candidates.push_back(Check(faceA, faceB, fit.bToA));
   }
-  std::sort(fits.begin(), fits.end(),
-            [](const THoleFit& x, const THoleFit& y) { return x.pairs.size() > y.pairs.size(); });
-  if (fits.empty()) return Failure(TooFewShared(mostShared));
-  const THoleFit& best = fits.front();
-  for (size_t i = 1; i < fits.size(); ++i) {
-    if (SameWay(fits[i].bToA, best.bToA, quadB)) continue;
-    const size_t runnerUp = fits[i].pairs.size(), winner = best.pairs.size();
-    const bool fewHoles = winner < size_t(2 * kMinSharedHoles);
-    if (fewHoles ? runnerUp >= winner : double(runnerUp) >= kClearWinShare * double(winner)) {
+  std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& x, const TCandidate& y) {
+    return x.evidence.pairs.size() > y.evidence.pairs.size();
+  });
+  const auto winner = std::find_if(candidates.begin(), candidates.end(), [](const TCandidate& c) { return c.doubt.empty(); });
+  if (winner == candidates.end()) return Failure(NoneProven(candidates, faceA, faceB));
+  for (auto other = winner + 1; other != candidates.end(); ++other) {
+    if (!other->doubt.empty() || SameWay(other->bToA, winner->bToA, quadB)) continue;
+    if (double(other->evidence.pairs.size()) >= kClearWinShare * double(winner->evidence.pairs.size())) {
       // Without both outlines the ways tried are only guesses from the holes' spread.
       if (!faceA.outline || !faceB.outline) return Failure(NoOutline(faceA, faceB));
       return Failure("two ways of lining them up fit equally well");
     }
     break;
   }
-  if (int(best.pairs.size()) < kMinSharedHoles) return Failure(TooFewShared(best.pairs.size()));
   if (!keepGoing(1)) return Failure("stopped");
-  return Success(best, faceA, faceB, faceA.outline ? faceA.outline : FrameAroundShared(best, faceA));
+  return Success(*winner, faceA, faceB,
+                 faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
 }
 
 std::string AlignSummary(const TAlignResult& result) {

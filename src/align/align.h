@@ -42,6 +42,8 @@ struct TMatchedHole {
   TAlignPoint inA;
   TAlignPoint inB;
   double residual = 0;
+  // The hole's radius in A's photo (the long half-axis where it is seen at a slant).
+  double radiusInA = 0;
 };
 
 struct TAlignResult {
@@ -50,6 +52,8 @@ struct TAlignResult {
   std::string reason;
   // B's photo to A's photo.
   TAlignHomography bToA{};
+  // Every hole found on both faces that the mapping lays on the other's, none trimmed:
+  // the median and worst residual describe them all.
   std::vector<TMatchedHole> holes;
   double medianResidual = 0;
   double worstResidual = 0;
@@ -77,6 +81,3 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
 // The one-line account of a successful alignment, for the Blend band and the terminal:
 // "Aligned on 143 shared holes: 0.3 px median, 0.9 px worst".
 std::string AlignSummary(const TAlignResult& result);
-
-// The fewest shared holes an alignment is trusted on.
-constexpr int kMinSharedHoles = 6;

@@ -198,9 +198,56 @@ std::optional<TLine> FitSide(const std::vector<cv::Point2f>& along) {
   return TLine{{line[2], line[3]}, {line[0], line[1]}};
 }
 
+// The corners of the smallest rectangle around the outline: for a round, heart-shaped
+// or irregular board, where a user would frame it.
+std::array<cv::Point2d, 4> FramingRectangle(const std::vector<cv::Point>& hull) {
+  cv::Point2f corners[4];
+  cv::minAreaRect(hull).points(corners);
+  return {cv::Point2d(corners[0]), cv::Point2d(corners[1]), cv::Point2d(corners[2]), cv::Point2d(corners[3])};
+}
+
+// The corners of a four-sided outline, each side fitted to the outline's points along
+// it, clear of the corners; none when the outline has no four straight sides.
+std::optional<std::array<cv::Point2d, 4>> FourSidedCorners(const std::vector<cv::Point>& outline,
+                                                           const std::vector<cv::Point>& hull) {
+  const double perimeter = cv::arcLength(hull, true);
+  std::vector<cv::Point> quad;
+  for (double share = 0.01; share < 0.2; share *= 1.3) {
+    cv::approxPolyDP(hull, quad, share * perimeter, true);
+    if (quad.size() <= 4) break;
+  }
+  if (quad.size() != 4) return std::nullopt;
+  std::array<TLine, 4> sides;
+  for (int i = 0; i < 4; ++i) {
+    const cv::Point2d a = quad[i], b = quad[(i + 1) % 4];
+    const double near = std::max(2.0, 0.02 * perimeter);
+    std::vector<cv::Point2f> along;
+    for (const cv::Point& p : outline) {
+      double t = 0;
+      if (DistanceToSegment(p, a, b, t) <= near && t > kCornerShare && t < 1 - kCornerShare) along.emplace_back(p);
+    }
+    const std::optional<TLine> side = FitSide(along);
+    if (!side) return std::nullopt;
+    sides[i] = *side;
+  }
+  std::array<cv::Point2d, 4> corners;
+  for (int i = 0; i < 4; ++i) {
+    if (!Intersect(sides[(i + 3) % 4], sides[i], corners[i])) return std::nullopt;
+  }
+  // Sides fitted to a shape that only looks four-sided from afar (a circle, a heart)
+  // meet far from it: the framing rectangle serves such a board better.
+  const cv::Rect2d near = cv::Rect2d(cv::boundingRect(hull));
+  const double slack = 0.1 * std::max(near.width, near.height);
+  const cv::Rect2d allowed(near.x - slack, near.y - slack, near.width + 2 * slack, near.height + 2 * slack);
+  for (const cv::Point2d& corner : corners) {
+    if (!allowed.contains(corner)) return std::nullopt;
+  }
+  return corners;
+}
+
 }  // namespace
 
-std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
+std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
   if (holes.size() < 3 || rgb.empty()) return std::nullopt;
   const double scale = std::min(1.0, double(kWorkingSide) / std::max(rgb.cols, rgb.rows));
   cv::Mat small;
@@ -227,34 +274,12 @@ std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, c
   std::vector<cv::Point> hull;
   cv::convexHull(*outline, hull);
 
-  const double perimeter = cv::arcLength(hull, true);
-  std::vector<cv::Point> quad;
-  for (double share = 0.01; share < 0.2; share *= 1.3) {
-    cv::approxPolyDP(hull, quad, share * perimeter, true);
-    if (quad.size() <= 4) break;
-  }
-  if (quad.size() != 4) return std::nullopt;
-
-  // Each side fitted to the outline's points along it, clear of the corners.
-  std::array<TLine, 4> sides;
-  for (int i = 0; i < 4; ++i) {
-    const cv::Point2d a = quad[i], b = quad[(i + 1) % 4];
-    const double near = std::max(2.0, 0.02 * perimeter);
-    std::vector<cv::Point2f> along;
-    for (const cv::Point& p : *outline) {
-      double t = 0;
-      if (DistanceToSegment(p, a, b, t) <= near && t > kCornerShare && t < 1 - kCornerShare) along.emplace_back(p);
-    }
-    const std::optional<TLine> side = FitSide(along);
-    if (!side) return std::nullopt;
-    sides[i] = *side;
-  }
-  std::array<cv::Point2d, 4> corners;
-  for (int i = 0; i < 4; ++i) {
-    cv::Point2d at;
-    if (!Intersect(sides[(i + 3) % 4], sides[i], at)) return std::nullopt;
-    // Pixel centres: position p in the small copy covers p + 0.5 scaled.
-    corners[i] = (at + cv::Point2d(0.5, 0.5)) * (1 / scale) - cv::Point2d(0.5, 0.5);
-  }
-  return corners;
+  // Pixel centres: position p in the small copy covers p + 0.5 scaled.
+  const auto toPhoto = [scale](cv::Point2d p) { return (p + cv::Point2d(0.5, 0.5)) * (1 / scale) - cv::Point2d(0.5, 0.5); };
+  TBoardOutline board;
+  board.corners = FourSidedCorners(*outline, hull).value_or(FramingRectangle(hull));
+  for (cv::Point2d& corner : board.corners) corner = toPhoto(corner);
+  for (const cv::Point& p : *outline) board.silhouette.push_back(toPhoto(p));
+  board.tracedPixel = 1 / scale;
+  return board;
 }

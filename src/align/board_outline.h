@@ -10,6 +10,18 @@
 
 #include "align/hole_finder.h"
 
-// Corners in photo pixels, in the order they run around the outline (either way round);
-// none when no four-sided board lies wholly inside the photo.
-std::optional<std::array<cv::Point2d, 4>> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes);
+struct TBoardOutline {
+  // Where a user would put the handles, in photo pixels, in the order they run around
+  // the outline (either way round): the corners of a four-sided board (its sides fitted
+  // past rounded corners and notches), else those of the smallest rectangle around it.
+  std::array<cv::Point2d, 4> corners;
+  // The board's silhouette, in photo pixels, traced on a reduced copy: evidence a
+  // mapping can be checked against, whatever the shape.
+  std::vector<cv::Point2d> silhouette;
+  // The size of one pixel of that copy, in photo pixels: how finely the silhouette is
+  // known.
+  double tracedPixel = 1;
+};
+
+// None when no board lies wholly inside the photo.
+std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes);

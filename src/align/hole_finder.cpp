@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -15,6 +17,13 @@ constexpr int kMinDarkening = 12;
 // The neighbourhood spans this share of the photo's shorter side: twice the largest
 // hole taken, so that even its middle is darker than its surroundings.
 constexpr double kNeighbourhoodShare = 0.13;
+// A via of a few pixels in a bright copper ring is dark against its ring, not against the
+// board around: each pixel is also judged against a neighbourhood this wide, the via and
+// its ring.
+// Blurred over a pixel or more, such a via darkens its middle by less than a large hole:
+// a smaller share counts.
+constexpr int kViaNeighbourhood = 9;
+constexpr double kViaRelativeDarkening = 0.15;
 // A blob is taken for a hole when it is an ellipse: filled (its area matches the ellipse
 // of its second moments), not too elongated (a disc seen at up to about 50 degrees),
 // and between a via at half resolution and a mounting hole filling the frame.
@@ -32,6 +41,27 @@ constexpr double kMinRadiusForShape = 5.0;
 constexpr double kEdgeMargin = 2.0;
 constexpr double kBackgroundMargin = 3.5;
 constexpr int kMinContrast = 15;
+
+// A blob of fewer pixels than this, dark against its own few pixels' neighbourhood, may
+// be a via of a few pixels, too coarse for its outline to say much: its grey levels
+// decide. Fewer than kLeastBlobArea is noise.
+constexpr double kSmallBlobArea = 12;
+constexpr double kLeastBlobArea = 2;
+// Such a via is enclosed: along every one of kEnclosingRays directions, something at
+// least kMinContrast brighter than its middle lies between these distances from it (its
+// copper ring, or the board round a bare drill). A gap between two tracks, or the dark
+// side of an edge, is open along some direction.
+constexpr int kEnclosingRays = 16;
+constexpr double kEnclosedFrom = 2.0;
+constexpr double kEnclosedTo = 5.0;
+// And its middle is darker than the board's surface beyond what encloses it (read up to
+// kSurfaceTo from it): the counter of a printed "0" or "8" is enclosed as well, but shows
+// the board's own colour.
+// A blurred via of 2.5 px in a dim corner is only a little darker than the surface.
+constexpr double kSurfaceTo = 9.0;
+constexpr double kMinSurfaceDarkening = 6;
+// Its centre weighs the pixels this close to the blob's by how dark they are.
+constexpr double kSmallHoleReach = 2.0;
 
 struct TBlob {
   cv::Point2d centre;
@@ -154,6 +184,81 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
   return true;
 }
 
+uint8_t Sample(const cv::Mat& grey, cv::Point2d p) {
+  const int x = std::clamp(int(std::lround(p.x)), 0, grey.cols - 1), y = std::clamp(int(std::lround(p.y)), 0, grey.rows - 1);
+  return grey.at<uint8_t>(y, x);
+}
+
+// A via of a few pixels around `seed`, judged and centred on the grey levels; none when
+// nothing encloses it.
+std::optional<TFoundHole> SmallHole(const cv::Mat& grey, cv::Point2d seed) {
+  const int reach = int(std::ceil(kSurfaceTo)) + 1;
+  const cv::Rect window = cv::Rect(int(seed.x) - reach, int(seed.y) - reach, 2 * reach + 1, 2 * reach + 1);
+  if ((window & cv::Rect(0, 0, grey.cols, grey.rows)) != window) return std::nullopt;
+  int dark = 255;
+  for (int y = int(std::floor(seed.y)); y <= int(std::ceil(seed.y)); ++y) {
+    for (int x = int(std::floor(seed.x)); x <= int(std::ceil(seed.x)); ++x) dark = std::min<int>(dark, grey.at<uint8_t>(y, x));
+  }
+  // The least bright of the brightest points along each direction, and the middle of the
+  // darkest points beyond them.
+  int light = 255;
+  std::vector<int> beyond;
+  for (int ray = 0; ray < kEnclosingRays; ++ray) {
+    const double angle = 2 * CV_PI * ray / kEnclosingRays;
+    const cv::Point2d unit(std::cos(angle), std::sin(angle));
+    int brightest = 0, darkest = 255;
+    for (double r = kEnclosedFrom; r <= kEnclosedTo; r += 0.5) brightest = std::max<int>(brightest, Sample(grey, seed + unit * r));
+    for (double r = kEnclosedTo; r <= kSurfaceTo; r += 0.5) darkest = std::min<int>(darkest, Sample(grey, seed + unit * r));
+    light = std::min(light, brightest);
+    beyond.push_back(darkest);
+  }
+  std::nth_element(beyond.begin(), beyond.begin() + beyond.size() / 2, beyond.end());
+  const int surface = beyond[beyond.size() / 2];
+  if (light - dark < kMinContrast || surface - dark < std::max(kMinSurfaceDarkening, kViaRelativeDarkening * surface)) {
+    return std::nullopt;
+  }
+  // Each pixel counts by the share of it the dark via covers, judged between the via's
+  // middle and what encloses it.
+  cv::Point2d centre = seed;
+  double covered = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    double sw = 0, swx = 0, swy = 0;
+    for (int y = window.y; y < window.y + window.height; ++y) {
+      for (int x = window.x; x < window.x + window.width; ++x) {
+        if (std::hypot(x - centre.x, y - centre.y) > kSmallHoleReach) continue;
+        const double w = std::clamp(double(light - grey.at<uint8_t>(y, x)) / (light - dark), 0.0, 1.0);
+        sw += w;
+        swx += w * x;
+        swy += w * y;
+      }
+    }
+    if (sw <= 0) return std::nullopt;
+    centre = {swx / sw, swy / sw};
+    covered = sw;
+  }
+  const double radius = std::sqrt(covered / CV_PI);
+  return TFoundHole{centre, radius, radius};
+}
+
+// Where the picture is darker than the mean of the `side`-wide square around each pixel
+// by `share` of that mean, and by at least kMinDarkening levels so that sensor noise
+// never passes.
+cv::Mat DarkerThanAround(const cv::Mat& grey, int side, double share) {
+  // Whole grey levels are fine enough for the mean, and take a quarter of the memory.
+  cv::Mat mean;
+  cv::boxFilter(grey, mean, CV_8U, cv::Size(side, side), cv::Point(-1, -1), true, cv::BORDER_REFLECT);
+  cv::Mat dark(grey.size(), CV_8U);
+  for (int y = 0; y < grey.rows; ++y) {
+    const uint8_t* g = grey.ptr<uint8_t>(y);
+    const uint8_t* m = mean.ptr<uint8_t>(y);
+    uint8_t* d = dark.ptr<uint8_t>(y);
+    for (int x = 0; x < grey.cols; ++x) {
+      d[x] = g[x] < float(m[x]) - std::max<float>(kMinDarkening, float(m[x]) * float(share)) ? 255 : 0;
+    }
+  }
+  return dark;
+}
+
 }  // namespace
 
 std::vector<TFoundHole> FindHoles(const cv::Mat& grey) {
@@ -162,26 +267,13 @@ std::vector<TFoundHole> FindHoles(const cv::Mat& grey) {
   if (grey.empty()) return holes;
   const int shorter = std::min(grey.cols, grey.rows);
   const int side = std::max(15, int(shorter * kNeighbourhoodShare) | 1);
-  cv::Mat mean;
-  cv::boxFilter(grey, mean, CV_32F, cv::Size(side, side), cv::Point(-1, -1), true, cv::BORDER_REFLECT);
-
-  cv::Mat dark(grey.size(), CV_8U);
-  for (int y = 0; y < grey.rows; ++y) {
-    const uint8_t* g = grey.ptr<uint8_t>(y);
-    const float* m = mean.ptr<float>(y);
-    uint8_t* d = dark.ptr<uint8_t>(y);
-    for (int x = 0; x < grey.cols; ++x) {
-      const float darkening = std::max<float>(kMinDarkening, m[x] * float(kRelativeDarkening));
-      d[x] = g[x] < m[x] - darkening ? 255 : 0;
-    }
-  }
-  mean.release();
-
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(dark, labels, stats, centroids, 8, CV_32S);
-  dark.release();
   const double maxRadius = std::max(3.0, shorter * kMaxRadiusShare);
   const double maxArea = CV_PI * maxRadius * maxRadius * kMaxFill;
+
+  // Holes of some size, dark against the board around them.
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(DarkerThanAround(grey, side, kRelativeDarkening), labels, stats,
+                                                     centroids, 8, CV_32S);
   for (int label = 1; label < count; ++label) {
     const int* s = stats.ptr<int>(label);
     const double area = s[cv::CC_STAT_AREA];
@@ -193,6 +285,22 @@ std::vector<TFoundHole> FindHoles(const cv::Mat& grey) {
     if (!BlobEllipse(labels, label, box, area, maxRadius, blob) || !HasNoCorners(labels, label, blob)) continue;
     if (!RefineCentre(grey, labels, label, blob)) continue;
     holes.push_back({blob.centre, blob.major, blob.minor});
+  }
+
+  // Vias of a few pixels, dark against their own copper ring.
+  const size_t large = holes.size();
+  const int vias = cv::connectedComponentsWithStats(DarkerThanAround(grey, kViaNeighbourhood, kViaRelativeDarkening),
+                                                    labels, stats, centroids, 8, CV_32S);
+  for (int label = 1; label < vias; ++label) {
+    const double area = stats.at<int>(label, cv::CC_STAT_AREA);
+    if (area < kLeastBlobArea || area >= kSmallBlobArea) continue;
+    const std::optional<TFoundHole> via =
+        SmallHole(grey, cv::Point2d(centroids.at<double>(label, 0), centroids.at<double>(label, 1)));
+    if (!via) continue;
+    const bool known = std::any_of(holes.begin(), holes.begin() + ptrdiff_t(large), [&](const TFoundHole& hole) {
+      return cv::norm(hole.centre - via->centre) <= hole.majorRadius + via->majorRadius;
+    });
+    if (!known) holes.push_back(*via);
   }
   return holes;
 }

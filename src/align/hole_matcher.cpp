@@ -25,13 +25,6 @@ cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p) {
   return {q[0] / q[2], q[1] / q[2]};
 }
 
-// How much the mapping enlarges lengths around p.
-double LocalScale(const cv::Matx33d& h, cv::Point2d p) {
-  const cv::Point2d o = Apply(h, p), dx = Apply(h, p + cv::Point2d(1, 0)), dy = Apply(h, p + cv::Point2d(0, 1));
-  const double det = (dx - o).x * (dy - o).y - (dx - o).y * (dy - o).x;
-  return std::sqrt(std::abs(det));
-}
-
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   auto middle = values.begin() + values.size() / 2;
@@ -54,6 +47,12 @@ bool FitHomography(const std::vector<TFoundHole>& a, const std::vector<TFoundHol
 }
 
 }  // namespace
+
+double LocalScale(const cv::Matx33d& h, cv::Point2d p) {
+  const cv::Point2d o = Apply(h, p), dx = Apply(h, p + cv::Point2d(1, 0)), dy = Apply(h, p + cv::Point2d(0, 1));
+  const double det = (dx - o).x * (dy - o).y - (dx - o).y * (dy - o).x;
+  return std::sqrt(std::abs(det));
+}
 
 std::vector<THolePair> PairHoles(const std::vector<TFoundHole>& a, const std::vector<TFoundHole>& b,
                                  const cv::Matx33d& bToA, double tolerance) {

@@ -23,6 +23,9 @@ struct THoleFit {
   double worst = 0;
 };
 
+// How much `h` enlarges lengths around p: what a hole's size is multiplied by.
+double LocalScale(const cv::Matx33d& h, cv::Point2d p);
+
 // Pairs within `tolerance` pixels of A under `bToA`, each hole in at most one pair.
 std::vector<THolePair> PairHoles(const std::vector<TFoundHole>& a, const std::vector<TFoundHole>& b,
                                  const cv::Matx33d& bToA, double tolerance);

@@ -65,6 +65,8 @@ struct TShownHole {
   TVec2 inRectangle;
   TVec2 towardsPartner;
   double residual = 0;
+  // The hole's radius in the rectangle's frame, so that its ring can go round it.
+  double radius = 0;
 };
 
 // The last detail rendering of the Blend view and what it was rendered for.
@@ -226,6 +228,10 @@ struct TAppState {
   std::optional<TAlignmentSnapshot> stateBeforeAlign;
   TAlignmentSnapshot alignedState;
   std::vector<TShownHole> alignedHoles;
+  // The pictures and handles the band's line and the rings describe: once either
+  // changes, they describe nothing shown, and go.
+  std::array<std::shared_ptr<TMipPyramid>, kSlotCount> alignStatusPictures;
+  TAlignmentSnapshot alignStatusHandles;
   int showHoles = 0;
   bool reblendPending = false;
   // Pictures loading on their own thread (into a slot, a session's, the command line's),

@@ -1,8 +1,13 @@
 #include "app/keys_help.h"
 
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "app/app_state.h"
 #include "app/input_focus.h"
 #include "gui/gui.h"
+#include "platform/draw.h"
 #include "platform/input.h"
 
 namespace {
@@ -42,6 +47,22 @@ constexpr TKeyLine kKeyLines[] = {
 
 constexpr int kWidth = 600;
 constexpr int kLineHeight = 28;  // a label and the spacing after it
+// The action column: two of the three columns, less the panel's insets.
+constexpr int kActionWidth = 360;
+
+// The text in lines of at most `width` pixels, broken between words.
+std::vector<std::string> WrapWords(const std::string& text, int width) {
+  std::vector<std::string> lines;
+  std::istringstream words(text);
+  for (std::string word; words >> word;) {
+    if (!lines.empty() && TextWidth(lines.back() + " " + word) <= width) {
+      lines.back() += " " + word;
+    } else {
+      lines.push_back(word);
+    }
+  }
+  return lines;
+}
 
 }  // namespace
 
@@ -54,12 +75,20 @@ void HandleHelpKeys() {
 }
 
 void KeysHelpModal() {
-  const int lines = static_cast<int>(std::size(kKeyLines));
+  // The band may have had to shorten the last alignment's line: here it is whole.
+  const std::vector<std::string> alignment = WrapWords(app.alignStatus, kActionWidth);
+  const int lines = static_cast<int>(std::size(kKeyLines) + alignment.size());
   GuiModalBegin("Keys", kWidth, 36 + lines * kLineHeight + 8 + kLineHeight + 8);
   for (const TKeyLine& line : kKeyLines) {
     GuiRowBegin(3);
     GuiLabel(line.keys, 0, 1, 1);
     GuiLabel(line.action, 0, 1, 2);
+    GuiRowEnd();
+  }
+  for (size_t i = 0; i < alignment.size(); ++i) {
+    GuiRowBegin(3);
+    GuiLabel(i == 0 ? "Last alignment" : "", 0, 1, 1);
+    GuiLabel(alignment[i], 0, 1, 2);
     GuiRowEnd();
   }
   GuiSpacer(8);

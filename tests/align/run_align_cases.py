@@ -34,7 +34,8 @@ REPORT_SHARE = 0.5
 ROUGH_OFFSETS = [(5, -4), (-6, 3), (4, 5), (-3, -6)]
 
 # name, generator options, what is expected: "align", "align or say why", "report the
-# residual", "refine" (from handles put roughly on four holes), or the reason.
+# residual", "refine" (from handles put roughly on four holes), "again" (the session a
+# first alignment wrote, aligned once more), or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
     ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
@@ -48,8 +49,16 @@ CASES = [
     ("tented vias", ["--tented"], "align or say why"),
     ("board partly out of B's frame", ["--fill", "0.9", "--shift", "0.25"], "align or say why"),
     ("board partly out of B's frame, from rough handles", ["--fill", "0.9", "--shift", "0.25"], "refine"),
+    ("a session aligned already, aligned again", ["--turn", "30"], "again"),
+    ("board far out of B's frame", ["--fill", "0.9", "--shift", "0.45"], "align or say why"),
+    ("board out of B's frame, seed 3", ["--fill", "0.9", "--shift", "0.35", "--seed", "3"], "align or say why"),
     ("only four symmetric holes", ["--mounting-only", "--tilt", "0"],
-     "two ways of lining them up fit equally well"),
+     "only 4 holes show on Image A, which fit any way of lining them up: put the handles by hand"),
+    ("the same photo as both faces", ["--same-photo"],
+     "Images A and B are the same picture: load the photo of the other face as B"),
+    ("photos of two different boards", ["--other-board"],
+     "Images A and B do not seem to show two faces of one board: no way of laying one on the other puts even "
+     "a fifth of the holes on holes"),
     ("rounded corners", ["--outline", "rounded", "--turn", "40"], "align"),
     ("a notch in the outline", ["--outline", "notched", "--tilt", "15"], "align"),
     ("nuts and perforated board on the table", ["--clutter", "--turn", "-60"], "align"),
@@ -190,6 +199,10 @@ def write_rough_session(truth, folder, path):
 
 
 def run_case(tessarine, sample_board, folder, name, options, expected):
+    # Pairs no camera gives: the top photo as both faces, or the bottom face of a board
+    # drawn from another seed.
+    same_photo, other_board = "--same-photo" in options, "--other-board" in options
+    options = [o for o in options if o not in ("--same-photo", "--other-board")]
     subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
     with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
         truth = json.load(f)
@@ -197,8 +210,22 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
     if expected == "refine":
         inputs = [os.path.join(folder, "rough.tessarine")]
         write_rough_session(truth, folder, inputs[0])
+    elif expected == "again":
+        # The session a first alignment wrote: the handles cannot be bettered, and the
+        # command says so, writes the session as it is and succeeds.
+        inputs = [os.path.join(folder, "aligned.tessarine")]
+        subprocess.run([tessarine, "--align", os.path.join(folder, truth["top"]["file"]),
+                        os.path.join(folder, truth["bottom"]["file"]), "--save", inputs[0]],
+                       check=True, stdout=subprocess.DEVNULL)
     else:
         inputs = [os.path.join(folder, truth["top"]["file"]), os.path.join(folder, truth["bottom"]["file"])]
+    if same_photo:
+        inputs[1] = inputs[0]
+    if other_board:
+        other = os.path.join(folder, "other")
+        subprocess.run([sample_board, "--size", SIZE, "--seed", "7", *options, other], check=True,
+                       stdout=subprocess.DEVNULL)
+        inputs[1] = os.path.join(other, truth["bottom"]["file"])
     run = subprocess.run([tessarine, "--align", *inputs, "--save", session_path], capture_output=True, text=True)
     line = (run.stdout + run.stderr).strip()
     if run.returncode != 0:
@@ -207,9 +234,11 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
         if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why", "report the residual", "refine"):
+    if expected not in ("align", "align or say why", "report the residual", "refine", "again"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
-    match = re.fullmatch(r"Aligned on (\d+) shared holes: ([0-9.]+) px median, ([0-9.]+) px worst", line)
+    opening = "The handles already fit" if expected == "again" else "Aligned on"
+    match = re.fullmatch(opening + r" (\d+) shared holes(?: as well as they can)?: ([0-9.]+) px median, ([0-9.]+) px worst",
+                         line)
     if not match:
         raise AssertionError(f"{name}: unexpected result line '{line}'")
     with open(session_path, encoding="utf-8") as f:

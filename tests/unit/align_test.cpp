@@ -12,6 +12,7 @@
 #include "align/align.h"
 #include "align/hole_finder.h"
 #include "align/hole_matcher.h"
+#include "align/mapping_check.h"
 
 namespace {
 
@@ -147,6 +148,64 @@ TEST(FindHoles, CentresToAFractionOfAPixelAndOnlyRoundDarkBlobs) {
   }
 }
 
+// Draws a disc of `value` into `grey`, each pixel changed by the share of it
+// the disc covers (a 16 x 16 grid of points per pixel).
+void DrawDisc(cv::Mat& grey, cv::Point2d centre, double radius, double value) {
+  const cv::Rect box = cv::Rect(int(centre.x - radius - 2), int(centre.y - radius - 2), int(2 * radius + 5),
+                                int(2 * radius + 5)) & cv::Rect(0, 0, grey.cols, grey.rows);
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      int inside = 0;
+      for (int sy = 0; sy < 16; ++sy) {
+        for (int sx = 0; sx < 16; ++sx) {
+          inside += std::hypot(x - 0.5 + (sx + 0.5) / 16 - centre.x, y - 0.5 + (sy + 0.5) / 16 - centre.y) <= radius;
+        }
+      }
+      float& pixel = grey.at<float>(y, x);
+      pixel += float((value - pixel) * inside / 256);
+    }
+  }
+}
+
+TEST(FindHoles, ViasOfTwoAndAHalfPixelsInCopperRingsOrBareUnderBlurNoiseAndUnevenLight) {
+  // Vias from 2.5 to 3.5 px across, half in a copper ring twice their size, half drilled
+  // bare through the mask; the light falls off by half across the picture, the lens blurs
+  // by about a pixel and the sensor adds noise. Each is found, centred to a quarter pixel,
+  // and nothing else is.
+  cv::Mat art(300, 500, CV_32F, cv::Scalar(90));
+  std::vector<cv::Point2d> vias;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> fraction(0, 1);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      const cv::Point2d centre(40 + 55 * column + fraction(random), 40 + 65 * row + fraction(random));
+      const double radius = 1.25 + 0.5 * fraction(random);
+      if (row % 2 == 0) DrawDisc(art, centre, 2 * radius + 0.5, 200);
+      DrawDisc(art, centre, radius, 20);
+      vias.push_back(centre);
+    }
+  }
+  // Not vias: the mask showing through a short gap between two tracks, and a pad's dark
+  // edge.
+  art(cv::Rect(40, 270, 200, 6)).setTo(200);
+  art(cv::Rect(40, 279, 200, 6)).setTo(200);
+  art(cv::Rect(300, 268, 6, 6)).setTo(200);
+  art(cv::Rect(306, 268, 3, 6)).setTo(20);
+  for (int x = 0; x < art.cols; ++x) art.col(x) *= 1.0 - 0.5 * x / art.cols;
+  cv::GaussianBlur(art, art, cv::Size(0, 0), 0.6);
+  cv::Mat noise(art.size(), CV_32F);
+  cv::randn(noise, 0, 2.5);
+  cv::Mat grey;
+  cv::Mat(art + noise).convertTo(grey, CV_8U);
+  const std::vector<TFoundHole> found = FindHoles(grey);
+  EXPECT_EQ(found.size(), vias.size());
+  for (const cv::Point2d& via : vias) {
+    double nearest = 1e9;
+    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - via));
+    EXPECT_LT(nearest, 0.25) << "via at " << via;
+  }
+}
+
 TEST(FindHoles, NothingInAPlainOrNoisyPicture) {
   cv::Mat grey(120, 160, CV_8U, cv::Scalar(90));
   EXPECT_TRUE(FindHoles(grey).empty());
@@ -255,11 +314,12 @@ TEST(Align, RefinesRoughHandlesAndKeepsPerfectOnes) {
 TEST(Align, SaysWhyItCannot) {
   const cv::Size size(1200, 900);
   const cv::Matx33d boardToA = Camera(0, 0, false, 9, size), boardToB = Camera(0, 0, true, 9, size);
-  // Four mounting holes alone: the board fits itself turned half round as well.
-  const std::vector<TDrawnHole> symmetric = {{4, 4, 3.2}, {96, 4, 3.2}, {96, 56, 3.2}, {4, 56, 3.2}};
-  const cv::Mat a = Photograph(DrawFace(symmetric), boardToA, size);
-  const cv::Mat b = Photograph(DrawFace(symmetric), boardToB, size);
-  EXPECT_EQ(Align(PictureOf(a), PictureOf(b), std::nullopt).reason, "two ways of lining them up fit equally well");
+  // Four mounting holes alone fit any mapping, the board turned half round as well.
+  const std::vector<TDrawnHole> four = {{4, 4, 3.2}, {96, 4, 3.2}, {96, 56, 3.2}, {4, 56, 3.2}};
+  const cv::Mat a = Photograph(DrawFace(four), boardToA, size);
+  const cv::Mat b = Photograph(DrawFace(four), boardToB, size);
+  EXPECT_EQ(Align(PictureOf(a), PictureOf(b), std::nullopt).reason,
+            "only 4 holes show on each face, which fit any way of lining them up: put the handles by hand");
 
   // Five holes, no symmetry: too few to trust.
   const std::vector<TDrawnHole> five = {{4, 4, 3.2}, {96, 4, 3.2}, {96, 56, 3.2}, {30, 50, 1}, {70, 20, 1}};
@@ -267,10 +327,122 @@ TEST(Align, SaysWhyItCannot) {
   EXPECT_EQ(Align(PictureOf(a5), PictureOf(b5), std::nullopt).reason,
             "the faces share too few holes (5; at least 6 are needed)");
 
+  // Two different boards of the same size and shape.
+  const cv::Mat one = Photograph(DrawFace(ScatteredHoles(21, 60)), boardToA, size);
+  const cv::Mat other = Photograph(DrawFace(ScatteredHoles(22, 60)), boardToB, size);
+  EXPECT_EQ(Align(PictureOf(one), PictureOf(other), std::nullopt).reason,
+            "Images A and B do not seem to show two faces of one board: no way of laying one on the other puts even "
+            "a fifth of the holes on holes");
+  EXPECT_EQ(Align(PictureOf(one), PictureOf(one.clone()), std::nullopt).reason,
+            "Images A and B are the same picture: load the photo of the other face as B");
+
   const cv::Mat blank(size, CV_8UC3, cv::Scalar(24, 92, 48));
   EXPECT_EQ(Align(PictureOf(a), PictureOf(blank), std::nullopt).reason, "Image B: no holes found");
-  const TAlignResult stopped = Align(PictureOf(a), PictureOf(b), std::nullopt, [](float) { return false; });
+  const TAlignResult stopped = Align(PictureOf(a5), PictureOf(b5), std::nullopt, [](float) { return false; });
   EXPECT_FALSE(stopped.aligned);
+  EXPECT_EQ(stopped.reason, "stopped");
+}
+
+// Evidence a mapping was not fitted to: B's holes are A's under `truth`, a row of them
+// evenly spaced, the rest scattered; the board's silhouette is a rectangle round them.
+class MappingCheck : public ::testing::Test {
+protected:
+  static constexpr double kPitch = 25;
+  const cv::Matx33d truth = cv::Matx33d(-1, 0, 1000, 0, 1, 0, 0, 0, 1);  // B mirrored
+  const cv::Size size{1000, 800};
+  std::vector<TFoundHole> a, b;
+  std::optional<TBoardOutline> outlineA, outlineB;
+
+  void SetUp() override {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> x(150, 850), y(300, 650);
+    for (int i = 0; i < 12; ++i) a.push_back({{200 + kPitch * i, 200}, 3, 3});
+    for (int i = 0; i < 40; ++i) a.push_back({{x(random), y(random)}, 3, 3});
+    for (const TFoundHole& hole : a) b.push_back({Apply(truth.inv(), hole.centre), 3, 3});
+    outlineA = Rectangle({100, 100}, {900, 700});
+    outlineB = Rectangle(Apply(truth.inv(), {100, 100}), Apply(truth.inv(), {900, 700}));
+  }
+
+  static TBoardOutline Rectangle(cv::Point2d from, cv::Point2d to) {
+    TBoardOutline outline;
+    const double left = std::min(from.x, to.x), right = std::max(from.x, to.x);
+    const double top = std::min(from.y, to.y), bottom = std::max(from.y, to.y);
+    outline.corners = {cv::Point2d(left, top), {right, top}, {right, bottom}, {left, bottom}};
+    for (int k = 0; k < 4; ++k) {
+      for (int step = 0; step < 100; ++step) {
+        outline.silhouette.push_back(outline.corners[k] + (outline.corners[(k + 1) % 4] - outline.corners[k]) * (step / 100.0));
+      }
+    }
+    outline.tracedPixel = 2;
+    return outline;
+  }
+
+  TMappingEvidence Evidence(const cv::Matx33d& bToA) const {
+    return GatherEvidence({a, size, outlineA}, {b, size, outlineB}, bToA);
+  }
+};
+
+TEST_F(MappingCheck, ARightMappingIsProvenOnEveryHole) {
+  const TMappingEvidence evidence = Evidence(truth);
+  EXPECT_EQ(evidence.pairs.size(), a.size());
+  EXPECT_DOUBLE_EQ(evidence.share, 1.0);
+  ASSERT_TRUE(evidence.outlineAgreement.has_value());
+  EXPECT_GT(*evidence.outlineAgreement, 0.99);
+  EXPECT_EQ(Doubt(evidence), "");
+}
+
+TEST_F(MappingCheck, AWrongMappingThatFitsItsOwnHolesIsRefused) {
+  // Shifted one pitch along the row: eleven of its holes fit exactly, as they would the
+  // fit that chose them, but the scattered holes land on nothing.
+  const cv::Matx33d shifted = cv::Matx33d(1, 0, kPitch, 0, 1, 0, 0, 0, 1) * truth;
+  const std::vector<THolePair> row = PairHoles(a, b, shifted, 1.0);
+  ASSERT_GE(row.size(), 11u);
+  for (const THolePair& pair : row) EXPECT_LT(pair.residual, 1e-9);
+  const TMappingEvidence evidence = Evidence(shifted);
+  EXPECT_LT(evidence.share, 0.34);
+  EXPECT_EQ(Doubt(evidence), "only " + std::to_string(evidence.pairs.size()) + " of 52 holes land on holes of the "
+                             "other face; put the handles roughly on the same four features of each face and align again");
+}
+
+TEST_F(MappingCheck, HolesThatAgreeAreRefusedWhenTheOutlinesDisagree) {
+  // A grid of holes fits itself shifted by a pitch; the board's edge does not.
+  a.clear();
+  for (int row = 0; row < 10; ++row) {
+    for (int column = 0; column < 20; ++column) a.push_back({{200 + kPitch * column, 250 + kPitch * row}, 3, 3});
+  }
+  b.clear();
+  for (const TFoundHole& hole : a) b.push_back({Apply(truth.inv(), hole.centre), 3, 3});
+  const cv::Matx33d shifted = cv::Matx33d(1, 0, 2 * kPitch, 0, 1, 0, 0, 0, 1) * truth;
+  const TMappingEvidence evidence = Evidence(shifted);
+  EXPECT_GT(evidence.share, 0.8);
+  ASSERT_TRUE(evidence.outlineAgreement.has_value());
+  EXPECT_EQ(Doubt(evidence).rfind("the holes agree but B's outline does not land on A's", 0), 0u) << Doubt(evidence);
+  EXPECT_EQ(Doubt(Evidence(truth)), "");
+}
+
+TEST_F(MappingCheck, ReportsEveryPairedHoleUntrimmed) {
+  // Three holes of B lie 2.5 px off, as a lens or a bent board would put them.
+  for (size_t i = 20; i < 23; ++i) b[i].centre += cv::Point2d(0, 2.5);
+  const TMappingEvidence evidence = Evidence(truth);
+  EXPECT_EQ(evidence.pairs.size(), a.size());
+  EXPECT_NEAR(evidence.worst, 2.5, 1e-9);
+  EXPECT_NEAR(evidence.median, 0, 1e-9);
+}
+
+TEST_F(MappingCheck, FewHolesNeedTheOutline) {
+  a.resize(8);
+  b.resize(8);
+  EXPECT_EQ(Doubt(Evidence(truth)), "");
+  outlineB.reset();
+  const TMappingEvidence unconfirmed = Evidence(truth);
+  EXPECT_FALSE(unconfirmed.outlineAgreement.has_value());
+  EXPECT_EQ(Doubt(unconfirmed).rfind("only 8 shared holes and no whole outline to confirm them", 0), 0u);
+  // Four fit any mapping, whatever the outline says.
+  a.resize(4);
+  b.resize(4);
+  outlineB = Rectangle(Apply(truth.inv(), {100, 100}), Apply(truth.inv(), {900, 700}));
+  EXPECT_EQ(Doubt(Evidence(truth)),
+            "only 4 holes line up on both faces, which fit any way of lining them up: put the handles by hand");
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ class AlignedHolesTest : public ::testing::Test {
     testing::internal::GetCapturedStdout();
     app.alignedHoles = {{{100, 50}, {1, 0}, 0.1}, {{300, 200}, {0, -1}, 0.5}, {{500, 400}, {-0.6, 0.8}, 2.0}};
     app.alignedState = {app.flipX, app.flipY, app.rotationIndex, app.corners, app.perspective, 0, {}};
+    app.alignStatusPictures = app.fullPictures;
+    app.alignStatusHandles = app.alignedState;
     app.showHoles = 1;
   }
   // The rings drawn this frame, as (centre, colour).
@@ -68,6 +70,31 @@ TEST_F(AlignedHolesTest, RingsColouredByResidualFollowTheZoom) {
       return std::abs(line.x - (worst.x + kCanvasX)) < 1e-3 && std::abs(line.x2 - (worst.x + kCanvasX - 24)) < 1e-3 &&
              std::abs(line.y2 - (worst.y + kCanvasY + 32)) < 1e-3;
     }));
+  }
+}
+
+TEST_F(AlignedHolesTest, RingsGoRoundTheirHoleAtEveryZoomAndNeverShrinkBelowNinePixels) {
+  app.alignedHoles[0].radius = 0.5;
+  app.alignedHoles[1].radius = 3;
+  for (const int zoomStep : {0, 4, 8}) {
+    SCOPED_TRACE(zoomStep);
+    app.blendView.zoomStep = zoomStep;
+    driver.Frame(500, 100, false);
+    const double pixelsPerUnit = app.blendView.RectangleToScreen({1, 0}).x - app.blendView.RectangleToScreen({0, 0}).x;
+    std::vector<double> radii;
+    for (const TDrawCall& call : recorder.Of(TDrawOp::Poly)) {
+      if (call.state.polygonMode != POLYGON_MODE_LINE || call.points.size() < 16) continue;
+      TVec2 centre;
+      for (size_t i = 0; i < call.points.size(); i += 2) {
+        centre.x += call.points[i] * 2 / call.points.size();
+        centre.y += call.points[i + 1] * 2 / call.points.size();
+      }
+      radii.push_back(std::hypot(call.points[0] - centre.x, call.points[1] - centre.y));
+    }
+    ASSERT_EQ(radii.size(), 3u);
+    EXPECT_NEAR(radii[0], std::max(4.5, 0.5 * pixelsPerUnit + 3), 1e-3);
+    EXPECT_NEAR(radii[1], std::max(4.5, 3 * pixelsPerUnit + 3), 1e-3);
+    EXPECT_NEAR(radii[2], 4.5, 1e-3);
   }
 }
 

@@ -14,7 +14,9 @@
 #include "platform/input.h"
 
 struct TAlignJob {
+  // What the run was made from: its result applies to these pictures and handles only.
   std::array<std::shared_ptr<TMipPyramid>, kSlotCount> pictures;
+  TAlignmentSnapshot madeFrom;
   std::optional<TAlignStart> start;
   std::atomic<float> progress{0};
   std::atomic<bool> cancel{false};
@@ -37,8 +39,12 @@ constexpr double kFairResidual = 1.0;
 // A shown hole's line is this many screen pixels per pixel of residual, so that a
 // tenth of a pixel still shows which way the faces disagree.
 constexpr double kLinePerResidual = 20;
+// A ring goes round its hole with this many screen pixels to spare, and is never smaller
+// than kHoleMarkSize, so that it shows at every zoom.
 constexpr float kHoleMarkSize = 9;
+constexpr double kHoleMarkClearance = 3;
 constexpr int kHoleMarkSides = 16;
+constexpr int kEscapeKey = 27;
 
 TAlignPicture PictureOf(const TMipPyramid& pyramid) {
   const TPixmap& base = pyramid.Base();
@@ -86,11 +92,29 @@ std::vector<TShownHole> HolesInRectangle(const TAlignResult& result, const TSlot
     const auto at = PictureToRectangle(a, {hole.inA.x, hole.inA.y}, CanvasWidth(), CanvasHeight());
     const auto towards = PictureToRectangle(a, partner, CanvasWidth(), CanvasHeight());
     if (!at || !towards) continue;
+    const auto rim = PictureToRectangle(a, {hole.inA.x + hole.radiusInA, hole.inA.y}, CanvasWidth(), CanvasHeight());
     const double length = std::hypot(towards->x - at->x, towards->y - at->y);
     const TVec2 direction = length > 0 ? TVec2{(towards->x - at->x) / length, (towards->y - at->y) / length} : TVec2{};
-    shown.push_back({*at, direction, hole.residual});
+    const double radius = rim ? std::hypot(rim->x - at->x, rim->y - at->y) : 0;
+    shown.push_back({*at, direction, hole.residual, radius});
   }
   return shown;
+}
+
+// The band's line, for the pictures and handles shown now: it goes once they change.
+void SetAlignStatus(std::string text) {
+  app.alignStatus = std::move(text);
+  app.alignStatusPictures = app.fullPictures;
+  app.alignStatusHandles = CaptureAlignment();
+}
+
+// The band's line and the rings describe the pictures and handles they were made for;
+// once a picture is replaced or a handle moves, they describe nothing shown.
+void ForgetStaleAlignment() {
+  if (app.alignStatus.empty() && app.alignedHoles.empty()) return;
+  if (app.alignStatusPictures == app.fullPictures && CaptureAlignment().SameHandles(app.alignStatusHandles)) return;
+  app.alignStatus.clear();
+  app.alignedHoles.clear();
 }
 
 std::string Pixels(double value) {
@@ -109,7 +133,10 @@ std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, const TSl
     for (int k = 0; k < 4; ++k) (*board)[k] = {(*result.boardInA)[k].x, (*result.boardInA)[k].y};
   }
   auto placement = PlaceAlignment(result.bToA, board, a, b, CanvasWidth(), CanvasHeight());
-  if (!placement) reason = "no four handles frame the board inside both pictures";
+  if (!placement) {
+    reason = "no four handles frame the board inside both pictures; put the handles roughly on four features and "
+             "align again";
+  }
   return placement;
 }
 
@@ -136,7 +163,9 @@ void StartAlignment() {
   auto job = std::make_shared<TAlignJob>();
   job->pictures = app.fullPictures;
   job->start = StartFromHandles();
+  job->madeFrom = CaptureAlignment();
   app.alignStatus.clear();
+  app.alignedHoles.clear();
   TAlignJob* running = job.get();
   job->thread = std::thread([running] {
     running->result = Align(PictureOf(*running->pictures[0]), PictureOf(*running->pictures[1]), running->start,
@@ -151,33 +180,47 @@ void StartAlignment() {
 
 bool AlignmentRunning() { return app.alignJob != nullptr; }
 
+bool AlignmentStopping() { return app.alignJob && app.alignJob->cancel; }
+
 float AlignmentProgress() { return app.alignJob ? app.alignJob->progress.load() : 0.0f; }
 
 void FinishAlignment() {
-  if (!app.alignJob || !app.alignJob->done) return;
+  ForgetStaleAlignment();
+  if (!app.alignJob) return;
+  // Escape before the result is looked at: a run cancelled in the frame it ends
+  // changes nothing either.
+  if (ViewKeysActive() && KeyHit(kEscapeKey) > 0) StopAlignment();
+  if (!app.alignJob->done) return;
   const std::shared_ptr<TAlignJob> job = std::move(app.alignJob);
   job->thread.join();
-  if (job->pictures != app.fullPictures) {
-    app.alignStatus = "Not aligned: a picture changed meanwhile";
-    return;
+  // A load, an opened session or a handle moved meanwhile: the result fits what was
+  // shown then, not what is shown now.
+  if (job->cancel) {
+    SetAlignStatus("Alignment cancelled");
+  } else if (job->pictures != app.fullPictures) {
+    SetAlignStatus("Not aligned: a picture changed meanwhile; press Align again");
+  } else if (!CaptureAlignment().SameHandles(job->madeFrom)) {
+    SetAlignStatus("Not aligned: the handles moved meanwhile; press Align again");
+  } else {
+    ApplyAlignmentResult(job->result);
   }
-  ApplyAlignmentResult(job->result);
 }
 
 bool ApplyAlignmentResult(const TAlignResult& result) {
   if (!result.aligned) {
-    app.alignStatus = "Not aligned: " + result.reason;
+    SetAlignStatus("Not aligned: " + result.reason);
     return false;
   }
   if (result.startKept) {
-    app.alignStatus = "The handles already fit " + std::to_string(result.holes.size()) +
-                      " shared holes as well as they can: " + Pixels(result.medianResidual) + " px median";
+    SetAlignStatus("The handles already fit " + std::to_string(result.holes.size()) +
+                   " shared holes as well as they can: " + Pixels(result.medianResidual) + " px median, " +
+                   Pixels(result.worstResidual) + " px worst");
     return false;
   }
   std::string reason;
   const auto placement = PlaceResult(result, CurrentGeometry(0), CurrentGeometry(1), reason);
   if (!placement) {
-    app.alignStatus = "Not aligned: " + reason;
+    SetAlignStatus("Not aligned: " + reason);
     return false;
   }
   app.stateBeforeAlign = CaptureAlignment();
@@ -189,7 +232,7 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
   app.blendView.Reset();
   app.alignedState = CaptureAlignment();
   app.alignedHoles = HolesInRectangle(result, CurrentGeometry(0));
-  app.alignStatus = AlignSummary(result);
+  SetAlignStatus(AlignSummary(result));
   ShowChangedHandles();
   return true;
 }
@@ -198,17 +241,22 @@ void UndoAlignment() {
   if (!app.stateBeforeAlign) return;
   if (CaptureAlignment().SameHandles(app.alignedState)) {
     RestoreAlignment(*app.stateBeforeAlign);
-    app.alignStatus = "Alignment undone";
+    app.alignedHoles.clear();
+    SetAlignStatus("Alignment undone");
   } else {
-    app.alignStatus = "Nothing to undo: the handles changed since the alignment";
+    app.alignedHoles.clear();
+    SetAlignStatus("Nothing to undo: the handles changed since the alignment");
   }
   app.stateBeforeAlign.reset();
-  app.alignedHoles.clear();
 }
 
 void HandleAlignKeys() {
   if (!ViewKeysActive()) return;
   if (KeyChordHit('Z', kModCtrl)) UndoAlignment();
+}
+
+void StopAlignment() {
+  if (app.alignJob) app.alignJob->cancel = true;
 }
 
 void CancelAlignment() { app.alignJob.reset(); }
@@ -232,11 +280,14 @@ void DrawAlignedHoles() {
     }
     // A ring, so the hole itself shows through it: an oval is always filled, a polygon
     // in line mode is only outlined.
+    const TVec2 rim = app.blendView.RectangleToScreen({hole.inRectangle.x + hole.radius, hole.inRectangle.y});
+    const float radius = std::max(kHoleMarkSize / 2, static_cast<float>(std::hypot(rim.x - at.x, rim.y - at.y) +
+                                                                       kHoleMarkClearance));
     std::vector<float> ring;
     for (int k = 0; k < kHoleMarkSides; ++k) {
       const double angle = 2 * std::numbers::pi * k / kHoleMarkSides;
-      ring.push_back(x + static_cast<float>(std::cos(angle)) * kHoleMarkSize / 2);
-      ring.push_back(y + static_cast<float>(std::sin(angle)) * kHoleMarkSize / 2);
+      ring.push_back(x + static_cast<float>(std::cos(angle)) * radius);
+      ring.push_back(y + static_cast<float>(std::sin(angle)) * radius);
     }
     SetPolygonMode(POLYGON_MODE_LINE);
     DrawPoly(ring);

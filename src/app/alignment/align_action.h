@@ -12,6 +12,8 @@
 // is empty. Refines from the handles when the user has moved them.
 void StartAlignment();
 bool AlignmentRunning();
+// Cancel (the band's button or Escape) was pressed and the run is winding up.
+bool AlignmentStopping();
 // Its progress, 0 to 1, while it runs.
 float AlignmentProgress();
 // The same run, waited for: what the command line does.
@@ -20,15 +22,20 @@ TAlignResult AlignLoadedPictures();
 // at 100%) and says so in `alignStatus`; false, with the reason there and nothing
 // changed, for a failed result or one that would change nothing.
 bool ApplyAlignmentResult(const TAlignResult& result);
-// At the start of every frame: applies a finished run (before the frame's grabs are
-// taken, so the new orientation is grabbed at once).
+// At the start of every frame: drops the band's line and the rings once what they
+// describe has changed, takes Escape as Cancel while a run goes on, and applies a
+// finished run (before the frame's grabs are taken, so the new orientation is grabbed
+// at once) if the pictures and handles are still those it was made from.
 void FinishAlignment();
 // Ctrl+Z: back to the handles, orientations and view before the last alignment, while
 // nothing has changed them since.
 void UndoAlignment();
 // Ctrl+Z, whenever no text field or dialog takes the keys.
 void HandleAlignKeys();
-// Stops a running alignment and waits for its thread (the run is ending).
+// Cancel: the running alignment stops at its next step and changes nothing; the band
+// says so once it has.
+void StopAlignment();
+// Stops a running alignment and waits for its thread (the program is ending).
 void CancelAlignment();
 // The "Holes" option: the shared holes over the Blend view, coloured by residual, each
 // with a short line that points the way B's hole lies off A's.

@@ -65,7 +65,10 @@ int RunAlignCommand(const std::vector<std::string>& inputs, const std::string& s
   if (!(inputs.size() == 1 ? LoadSession(inputs[0]) : LoadPictures(inputs[0], inputs[1]))) return 1;
   for (const TPictureSource& source : app.pictureSources) read.push_back(source.path);
   if (!RefuseOutput(sessionPath, read)) return 1;
-  if (!ApplyAlignmentResult(AlignLoadedPictures())) {
+  const TAlignResult result = AlignLoadedPictures();
+  // A session already aligned as well as it can be is written as it is: the command
+  // did what was asked.
+  if (!ApplyAlignmentResult(result) && !result.startKept) {
     WriteStderrLine("tessarine: " + app.alignStatus);
     return 1;
   }

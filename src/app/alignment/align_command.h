@@ -1,7 +1,8 @@
 #pragma once
 // `tessarine --align A.jpg B.jpg --save board.tessarine`: lines up two photos without a
 // window and writes the session the Blend tab's "Align" would give. Prints the same line
-// the band shows; status 0 when aligned and saved, 1 with the reason otherwise.
+// the band shows; status 0 when aligned (or already aligned as well as it can be) and
+// saved, 1 with the reason otherwise.
 //
 // `tessarine --align rough.tessarine --save board.tessarine` does the same for a saved
 // session's pictures, starting from its handles as the button does: a close-up whose

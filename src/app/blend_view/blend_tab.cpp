@@ -12,6 +12,7 @@
 #include "app/tracing/trace_tools.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
+#include "platform/draw.h"
 #include "platform/input.h"
 
 namespace {
@@ -90,11 +91,20 @@ void MarkToolsRow() {
   GuiRowEnd();
 }
 
+// The alignment's line, or as much of it as fits `width` pixels ending in "...": the
+// whole line is in the Keys help.
+std::string FitToWidth(const std::string& text, int width) {
+  if (TextWidth(text) <= width) return text;
+  std::string shortened = text;
+  while (!shortened.empty() && TextWidth(shortened + "...") > width) shortened.pop_back();
+  return shortened + "...";
+}
+
 // The free band between the mark tools and the canvas: the view's own options.
 // Its columns line up with the mark tools above: the options under "Draw" and the first
 // three swatches, the zoom under the next two, "Align" and "Holes" under the next
-// three, and one line to the right edge: the alignment's progress while it runs, a
-// handle outline the perspective cannot take, or what the last alignment did.
+// three, and one line to the right edge: the alignment's progress and its Cancel while
+// it runs, a handle outline the perspective cannot take, or what the last alignment did.
 void ViewOptionsRow() {
   GuiSpacer(12);
   GuiRowBegin(16);
@@ -104,10 +114,14 @@ void ViewOptionsRow() {
   if (GuiButton("Align", 0, 1)) StartAlignment();
   GuiCheckbox("Holes", app.showHoles, 2);
   const std::string fallback = PerspectiveFallbackMessage();
-  if (AlignmentRunning()) {
-    GuiProgressBar(AlignmentProgress(), 0.0f, 1.0f, 7);
+  if (AlignmentStopping()) {
+    GuiLabel("Cancelling the alignment", 0, 1, 7);
+  } else if (AlignmentRunning()) {
+    GuiProgressBar(AlignmentProgress(), 0.0f, 1.0f, 6);
+    if (GuiButton("Cancel", 0, 1)) StopAlignment();
   } else {
-    GuiLabel(fallback.empty() ? app.alignStatus : fallback, 0, 1, 7);
+    const int width = 7 * gui.rowElementWidth + 6 * gui.spacing;
+    GuiLabel(fallback.empty() ? FitToWidth(app.alignStatus, width) : fallback, 0, 1, 7);
   }
   GuiRowEnd();
 }
