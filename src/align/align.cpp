@@ -90,11 +90,6 @@ TFace Survey(const TAlignPicture& picture) {
   return face;
 }
 
-cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p) {
-  const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
-  return {q[0] / q[2], q[1] / q[2]};
-}
-
 // The four corners of the smallest rectangle around a face's holes: a stand-in for the
 // outline when the board's edge does not show.
 std::array<cv::Point2d, 4> HoleFrame(const std::vector<TFoundHole>& holes) {
@@ -123,7 +118,7 @@ std::vector<cv::Matx33d> WaysToLayOn(const std::array<cv::Point2d, 4>& a, const 
 
 bool SameWay(const cv::Matx33d& one, const cv::Matx33d& other, const std::array<cv::Point2d, 4>& cornersInB) {
   for (const cv::Point2d& corner : cornersInB) {
-    if (cv::norm(Apply(one, corner) - Apply(other, corner)) > kSameWayPixels) return false;
+    if (cv::norm(MapPoint(one, corner) - MapPoint(other, corner)) > kSameWayPixels) return false;
   }
   return true;
 }

@@ -20,11 +20,6 @@ constexpr double kFinalTolerance = 4.0;
 constexpr double kKeepMedians = 5.0;
 constexpr double kKeepAlways = 1.0;
 
-cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p) {
-  const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
-  return {q[0] / q[2], q[1] / q[2]};
-}
-
 double Median(std::vector<double> values) {
   if (values.empty()) return 0;
   auto middle = values.begin() + values.size() / 2;
@@ -48,8 +43,13 @@ bool FitHomography(const std::vector<TFoundHole>& a, const std::vector<TFoundHol
 
 }  // namespace
 
+cv::Point2d MapPoint(const cv::Matx33d& h, cv::Point2d p) {
+  const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
+  return {q[0] / q[2], q[1] / q[2]};
+}
+
 double LocalScale(const cv::Matx33d& h, cv::Point2d p) {
-  const cv::Point2d o = Apply(h, p), dx = Apply(h, p + cv::Point2d(1, 0)), dy = Apply(h, p + cv::Point2d(0, 1));
+  const cv::Point2d o = MapPoint(h, p), dx = MapPoint(h, p + cv::Point2d(1, 0)), dy = MapPoint(h, p + cv::Point2d(0, 1));
   const double det = (dx - o).x * (dy - o).y - (dx - o).y * (dy - o).x;
   return std::sqrt(std::abs(det));
 }
@@ -70,7 +70,7 @@ std::vector<THolePair> PairHoles(const std::vector<TFoundHole>& a, const std::ve
   std::vector<float> query(2), distances(kNeighbours);
   std::vector<int> found(kNeighbours);
   for (size_t j = 0; j < b.size(); ++j) {
-    const cv::Point2d p = Apply(bToA, b[j].centre);
+    const cv::Point2d p = MapPoint(bToA, b[j].centre);
     if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
     const double scale = LocalScale(bToA, b[j].centre);
     query[0] = float(p.x);
@@ -104,7 +104,7 @@ THoleFit MeasureFit(const std::vector<TFoundHole>& a, const std::vector<TFoundHo
   fit.bToA = bToA;
   std::vector<double> residuals;
   for (THolePair& pair : pairs) {
-    const cv::Point2d p = Apply(bToA, b[pair.b].centre);
+    const cv::Point2d p = MapPoint(bToA, b[pair.b].centre);
     pair.residual = std::hypot(p.x - a[pair.a].centre.x, p.y - a[pair.a].centre.y);
     residuals.push_back(pair.residual);
     fit.worst = std::max(fit.worst, pair.residual);

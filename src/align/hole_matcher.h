@@ -23,6 +23,8 @@ struct THoleFit {
   double worst = 0;
 };
 
+// Where the projective mapping `h` takes p.
+cv::Point2d MapPoint(const cv::Matx33d& h, cv::Point2d p);
 // How much `h` enlarges lengths around p: what a hole's size is multiplied by.
 double LocalScale(const cv::Matx33d& h, cv::Point2d p);
 

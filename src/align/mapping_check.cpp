@@ -29,11 +29,6 @@ constexpr size_t kOutlineSamples = 256;
 // alignment, whatever its cause.
 constexpr double kMaxMedian = 1.0;
 
-cv::Point2d Apply(const cv::Matx33d& h, cv::Point2d p) {
-  const cv::Vec3d q = h * cv::Vec3d(p.x, p.y, 1);
-  return {q[0] / q[2], q[1] / q[2]};
-}
-
 bool Inside(cv::Point2d p, cv::Size size) { return p.x >= 0 && p.y >= 0 && p.x < size.width && p.y < size.height; }
 
 // The index of the nearest of `points` to each of `queries`, exactly.
@@ -69,13 +64,13 @@ double OutlineAgreement(const TBoardOutline& a, const TBoardOutline& b, const cv
   std::vector<cv::Point2f> contourA(a.silhouette.begin(), a.silhouette.end());
   // How coarsely each was traced, in A's pixels: B's traced pixel carried into A.
   const cv::Point2d middle = b.silhouette[b.silhouette.size() / 2];
-  const double bPixelInA = cv::norm(Apply(bToA, middle + cv::Point2d(b.tracedPixel, 0)) - Apply(bToA, middle));
+  const double bPixelInA = cv::norm(MapPoint(bToA, middle + cv::Point2d(b.tracedPixel, 0)) - MapPoint(bToA, middle));
   const double tolerance = kOutlineTracedPixels * std::max(a.tracedPixel, bPixelInA);
   // Points spread evenly round B's silhouette say as much as all of them, for far less.
   const size_t stride = std::max<size_t>(1, b.silhouette.size() / kOutlineSamples);
   size_t on = 0, tried = 0;
   for (size_t k = 0; k < b.silhouette.size(); k += stride, ++tried) {
-    const cv::Point2d inA = Apply(bToA, b.silhouette[k]);
+    const cv::Point2d inA = MapPoint(bToA, b.silhouette[k]);
     if (std::isfinite(inA.x) && std::isfinite(inA.y) &&
         std::abs(cv::pointPolygonTest(contourA, cv::Point2f(inA), true)) <= tolerance) {
       ++on;
@@ -95,10 +90,10 @@ TMappingEvidence GatherEvidence(const TFaceEvidence& a, const TFaceEvidence& b, 
   size_t aInsideB = 0, bInsideA = 0;
   for (const TFoundHole& hole : a.holes) {
     inA.push_back(hole.centre);
-    aInsideB += Inside(Apply(aToB, hole.centre), b.size);
+    aInsideB += Inside(MapPoint(aToB, hole.centre), b.size);
   }
   for (const TFoundHole& hole : b.holes) {
-    bInA.push_back(Apply(bToA, hole.centre));
+    bInA.push_back(MapPoint(bToA, hole.centre));
     bInsideA += Inside(bInA.back(), a.size);
   }
   const std::vector<int> nearestToB = Nearest(inA, bInA), nearestToA = Nearest(bInA, inA);

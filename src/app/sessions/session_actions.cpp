@@ -233,10 +233,18 @@ void ContinueAfterPrompt() {
   }
 }
 
-void UnsavedChangesPrompt() {
-  GuiModalBegin("Save changes?", 390, 130);
-  GuiLabel(FileName(app.sessionPath) + " has unsaved changes.", 0, 1, 1);
+// A question of one or two lines: wide enough for them (they name the file), in the usual
+// height, which two lines fit; its buttons follow.
+void BeginQuestion(const std::string& title, const std::vector<std::string>& lines) {
+  int width = 390;
+  for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
+  GuiModalBegin(title, std::min(gui.winWidth, width), 130);
+  for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
   GuiSpacer(8);
+}
+
+void UnsavedChangesPrompt() {
+  BeginQuestion("Save changes?", {FileName(app.sessionPath) + " has unsaved changes."});
   GuiRowBegin(3);
   if (GuiButton("Save", 0, 1)) {
     if (SaveSessionTo(app.sessionPath)) {
@@ -291,11 +299,7 @@ void OpenRecord(const TSession& session, const std::string& path, const std::opt
 }
 
 void ReplacePrompt() {
-  const std::string line = FileName(app.replacePromptPath) + " already exists.";
-  // Wide enough for the line, which names the file.
-  GuiModalBegin("Replace the file?", std::min(gui.winWidth, std::max(390, TextWidth(line) + 32)), 130);
-  GuiLabel(line, 0, 1, 1);
-  GuiSpacer(8);
+  BeginQuestion("Replace the file?", {FileName(app.replacePromptPath) + " already exists."});
   GuiRowBegin(2);
   if (GuiButton("Replace", 0, 1)) SaveSessionTo(std::exchange(app.replacePromptPath, ""));
   if (GuiButton("Cancel", 0, 1)) app.replacePromptPath.clear();
@@ -320,12 +324,7 @@ void AnswerRestorePrompt(bool restore) {
 void RestorePrompt() {
   std::vector<std::string> lines{FileName(app.restorePromptPath) + " has changes that were never saved."};
   if (!app.recoveryOlderThan.empty()) lines.push_back(app.recoveryOlderThan);
-  int width = 390;
-  for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
-  // Wide enough for the lines, which name the file; two lines fit the usual height.
-  GuiModalBegin("Restore unsaved changes?", std::min(gui.winWidth, width), 130);
-  for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
-  GuiSpacer(8);
+  BeginQuestion("Restore unsaved changes?", lines);
   GuiRowBegin(2);
   const bool restore = GuiButton("Restore", 0, 1) != 0;
   const bool discard = GuiButton("Discard", 0, 1) != 0;
@@ -338,13 +337,8 @@ void RestorePrompt() {
 
 // Another window or program wrote the session's file since this window read or wrote it.
 void ChangedOnDiskPrompt() {
-  const std::vector<std::string> lines{FileName(app.changedOnDiskPath) + " was changed on disk since this window",
-                                       "opened or saved it: by another window, say."};
-  int width = 390;
-  for (const std::string& line : lines) width = std::max(width, TextWidth(line) + 32);
-  GuiModalBegin("File changed on disk", std::min(gui.winWidth, width), 130);
-  for (const std::string& line : lines) GuiLabel(line, 0, 1, 1);
-  GuiSpacer(8);
+  BeginQuestion("File changed on disk", {FileName(app.changedOnDiskPath) + " was changed on disk since this window",
+                                         "opened or saved it: by another window, say."});
   GuiRowBegin(3);
   if (GuiButton("Overwrite", 0, 1)) {
     const std::string path = std::exchange(app.changedOnDiskPath, "");
