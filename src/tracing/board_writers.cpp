@@ -111,7 +111,13 @@ std::string SvgTracks(const TTraces& traces, const TBoardScale& scale, const TNe
     const TTraceTrack& track = traces.tracks[t];
     if (track.face != face) continue;
     std::string points;
-    for (const TTracePoint& p : track.points) points += (points.empty() ? "" : " ") + MmText(scale.ToMm(p).x) + "," + MmText(scale.ToMm(p).y);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about `"," + text`.
+    for (const TTracePoint& p : track.points) {
+      if (!points.empty()) points += ' ';
+      points += MmText(scale.ToMm(p).x);
+      points += ',';
+      points += MmText(scale.ToMm(p).y);
+    }
     text += "    <polyline points=\"" + points + "\" stroke-width=\"" + MmText(track.widthMm) + "\" data-net=\"" +
             XmlEscaped(netlist.nets[netlist.trackNet[t]].name) + "\"/>\n";
   }
