@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 #include "imaging/pixmap.h"
 
@@ -38,6 +39,19 @@ using TShareDone = std::function<bool(float share)>;
 
 // GIF, BMP and TGA. TGA has no signature, so this is the loader of last resort.
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out, const TShareDone& fileRead = {});
+
+// The size a file's header declares, read without decoding any pixel; none when the
+// header cannot be read. Only to say why a file was refused: the decoders check the
+// size themselves.
+struct TPictureSize {
+  int64_t width = 0;
+  int64_t height = 0;
+};
+std::optional<TPictureSize> PngDeclaredSize(const uint8_t* data, size_t size);
+std::optional<TPictureSize> JpegDeclaredSize(const uint8_t* data, size_t size);
+std::optional<TPictureSize> WebpDeclaredSize(const uint8_t* data, size_t size);
+std::optional<TPictureSize> TiffDeclaredSize(const uint8_t* data, size_t size);
+std::optional<TPictureSize> StbDeclaredSize(const uint8_t* data, size_t size);
 
 // The working memory a decoder may use beside a width x height picture in `format`: what
 // kMaxDecodeBytes leaves once the picture is held. Negative when even the picture alone

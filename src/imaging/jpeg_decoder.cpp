@@ -74,16 +74,30 @@ void CmykRowToRgb(const uint8_t* cmyk, uint8_t* rgb, int width, bool inverted) {
   }
 }
 
+// Errors jump back to the caller's setjmp instead of ending the process.
+void UseJumpingErrors(jpeg_decompress_struct& cinfo, TErrorManager& errors) {
+  cinfo.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = JumpOnError;
+  errors.base.emit_message = EmitMessage;
+}
+
+// `progress`, when given, watches the decode that follows.
+bool ReadHeader(jpeg_decompress_struct& cinfo, TErrorManager& errors, const uint8_t* data, size_t size,
+                jpeg_progress_mgr* progress = nullptr) {
+  if (setjmp(errors.jump)) return false;
+  jpeg_create_decompress(&cinfo);  // clears every field but the error manager
+  cinfo.progress = progress;
+  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
+  return jpeg_read_header(&cinfo, TRUE) == JPEG_HEADER_OK;
+}
+
 // No object with a destructor lives in this frame, so longjmp out of it is safe; the
 // buffers it fills belong to the caller.
 bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, TScanBudget& scans,
                      const uint8_t* data, size_t size, TPixmap& out,
                      std::vector<uint8_t>& cmykRow, const TRowsDone& rowsDone) {
+  if (!ReadHeader(cinfo, errors, data, size, &scans.base)) return false;
   if (setjmp(errors.jump)) return false;
-  jpeg_create_decompress(&cinfo);  // clears every field but the error manager
-  cinfo.progress = &scans.base;
-  jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK) return false;
   if (int64_t{cinfo.image_width} * cinfo.image_height > kMaxPicturePixels) return false;
 
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
@@ -122,6 +136,16 @@ bool DecodeScanlines(jpeg_decompress_struct& cinfo, TErrorManager& errors, TScan
 
 }  // namespace
 
+std::optional<TPictureSize> JpegDeclaredSize(const uint8_t* data, size_t size) {
+  jpeg_decompress_struct cinfo{};
+  TErrorManager errors{};
+  UseJumpingErrors(cinfo, errors);
+  std::optional<TPictureSize> declared;
+  if (ReadHeader(cinfo, errors, data, size)) declared = TPictureSize{cinfo.image_width, cinfo.image_height};
+  jpeg_destroy_decompress(&cinfo);
+  return declared;
+}
+
 bool LooksLikeJpeg(const uint8_t* data, size_t size) {
   return size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
 }
@@ -129,9 +153,7 @@ bool LooksLikeJpeg(const uint8_t* data, size_t size) {
 bool DecodeJpeg(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   jpeg_decompress_struct cinfo{};
   TErrorManager errors{};
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = JumpOnError;
-  errors.base.emit_message = EmitMessage;
+  UseJumpingErrors(cinfo, errors);
   TScanBudget scans{};
   scans.base.progress_monitor = LimitScans;
   std::vector<uint8_t> cmykRow;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -81,6 +83,19 @@ bool Decode(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& row
   return false;
 }
 
+std::optional<TPictureSize> DeclaredSize(const uint8_t* data, size_t size) {
+  switch (DetectPictureFormat(data, size)) {
+    case TPictureFormat::Png: return PngDeclaredSize(data, size);
+    case TPictureFormat::Jpeg: return JpegDeclaredSize(data, size);
+    case TPictureFormat::Webp: return WebpDeclaredSize(data, size);
+    case TPictureFormat::Tiff: return TiffDeclaredSize(data, size);
+    case TPictureFormat::Gif:
+    case TPictureFormat::Bmp:
+    case TPictureFormat::Tga: return StbDeclaredSize(data, size);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 TPictureFormat DetectPictureFormat(const uint8_t* data, size_t size) {
@@ -120,6 +135,24 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path) {
   TScratchLease lease(bytes);
   if (!ReadWholeFile(path, bytes)) return nullptr;
   return LoadPixmapFromMemory(bytes.data(), bytes.size());
+}
+
+std::string TooLargeReason(const std::string& path) {
+  std::error_code error;
+  const uintmax_t fileBytes = std::filesystem::file_size(PathFromUtf8(path), error);
+  if (error) return "";
+  if (fileBytes > kMaxFileBytes) {
+    constexpr uintmax_t kMegabyte = 1u << 20;
+    return "a file of " + std::to_string((fileBytes + kMegabyte - 1) / kMegabyte) + " MB, more than the " +
+           std::to_string(kMaxFileBytes / kMegabyte) + " MB Tessarine reads";
+  }
+  std::vector<uint8_t>& bytes = FileScratch();
+  TScratchLease lease(bytes);
+  if (!ReadWholeFile(path, bytes)) return "";
+  const std::optional<TPictureSize> declared = DeclaredSize(bytes.data(), bytes.size());
+  if (!declared || declared->width * declared->height <= kMaxPicturePixels) return "";
+  return std::to_string(declared->width) + " x " + std::to_string(declared->height) + " pixels, more than the " +
+         std::to_string(kMaxPicturePixels / 1000000) + " megapixels Tessarine reads";
 }
 
 TLoadedPicture LoadPicture(const std::string& path, int fitWidth, int fitHeight,

@@ -35,6 +35,11 @@ std::shared_ptr<TPixmap> LoadPixmap(const std::string& path);
 // The same from bytes already in memory (the fuzzer's entry).
 std::shared_ptr<TPixmap> LoadPixmapFromMemory(const uint8_t* data, size_t size);
 
+// Why the file at `path` is too large to load, such as "30000 x 20000 pixels, more than
+// the 200 megapixels Tessarine reads"; empty when its size is not why it fails. Reads the
+// file: for after a failed load, off the frame.
+std::string TooLargeReason(const std::string& path);
+
 // One version of a file: its size and when it was last written. A file whose stamp has
 // not changed holds what it held.
 struct TFileStamp {

@@ -85,6 +85,12 @@ bool DecodeRows(png_structp png, png_infop info, TMemoryReader& reader, TPixmap&
 
 bool LooksLikePng(const uint8_t* data, size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
 
+std::optional<TPictureSize> PngDeclaredSize(const uint8_t* data, size_t size) {
+  // The header chunk comes first, at a fixed place, with both sides big-endian.
+  if (!LooksLikePng(data, size) || size < 24 || std::memcmp(data + 12, "IHDR", 4) != 0) return std::nullopt;
+  return TPictureSize{png_get_uint_32(data + 16), png_get_uint_32(data + 20)};
+}
+
 bool DecodePng(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, JumpOnError, IgnoreWarning);
   if (!png) return false;

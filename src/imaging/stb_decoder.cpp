@@ -182,6 +182,16 @@ struct TStbReader {
 bool LooksLikeGif(const uint8_t* data, size_t size) { return size >= 6 && std::memcmp(data, "GIF8", 4) == 0; }
 bool LooksLikeBmp(const uint8_t* data, size_t size) { return size >= 2 && data[0] == 'B' && data[1] == 'M'; }
 
+std::optional<TPictureSize> StbDeclaredSize(const uint8_t* data, size_t size) {
+  if (size > INT_MAX) return std::nullopt;
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  TStbBudget headerBudget(kHeaderBytes);
+  if (!stbi_info_from_memory(data, static_cast<int>(size), &width, &height, &channels)) return std::nullopt;
+  return TPictureSize{width, height};
+}
+
 bool DecodeWithStb(const uint8_t* data, size_t size, TPixmap& out, const TShareDone& fileRead) {
   if (size > INT_MAX) return false;
   if (LooksLikeGif(data, size) && !GifFirstFrameComplete(data, size)) return false;

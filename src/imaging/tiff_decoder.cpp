@@ -228,6 +228,20 @@ bool DecodeBands(TIFF* tiff, TPixmap& out, const TRowsDone& rowsDone) {
   return true;
 }
 
+using TTiffHandle = std::unique_ptr<TIFF, TTiffCloser>;
+
+TTiffHandle OpenTiff(TMemoryFile& file) {
+  std::unique_ptr<TIFFOpenOptions, TOptionsFreer> options(TIFFOpenOptionsAlloc());
+  if (!options) return nullptr;
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silence, nullptr);
+  // No single buffer of libtiff's (a strip, a tile, a tag's values) may outgrow what one
+  // decode is allowed in all.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxDecodeBytes);
+  return TTiffHandle(TIFFClientOpenExt("memory", "r", &file, ReadMemory, RefuseWrite, SeekMemory, CloseMemory,
+                                       MemorySize, MapMemory, UnmapMemory, options.get()));
+}
+
 }  // namespace
 
 bool LooksLikeTiff(const uint8_t* data, size_t size) {
@@ -238,17 +252,20 @@ bool LooksLikeTiff(const uint8_t* data, size_t size) {
   return little || big;
 }
 
-bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
-  std::unique_ptr<TIFFOpenOptions, TOptionsFreer> options(TIFFOpenOptionsAlloc());
-  if (!options) return false;
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), Silence, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), Silence, nullptr);
-  // No single buffer of libtiff's (a strip, a tile, a tag's values) may outgrow what one
-  // decode is allowed in all.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), kMaxDecodeBytes);
+std::optional<TPictureSize> TiffDeclaredSize(const uint8_t* data, size_t size) {
   TMemoryFile file{data, size, 0};
-  std::unique_ptr<TIFF, TTiffCloser> tiff(TIFFClientOpenExt("memory", "r", &file, ReadMemory, RefuseWrite,
-                                                           SeekMemory, CloseMemory, MemorySize, MapMemory,
-                                                           UnmapMemory, options.get()));
+  const TTiffHandle tiff = OpenTiff(file);
+  uint32_t width = 0;
+  uint32_t height = 0;
+  if (!tiff || !TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+      !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
+    return std::nullopt;
+  }
+  return TPictureSize{width, height};
+}
+
+bool DecodeTiff(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
+  TMemoryFile file{data, size, 0};
+  const TTiffHandle tiff = OpenTiff(file);
   return tiff && DecodeBands(tiff.get(), out, rowsDone);
 }

@@ -72,6 +72,13 @@ bool LooksLikeWebp(const uint8_t* data, size_t size) {
   return size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
 }
 
+std::optional<TPictureSize> WebpDeclaredSize(const uint8_t* data, size_t size) {
+  int width = 0;
+  int height = 0;
+  if (!WebPGetInfo(data, size, &width, &height)) return std::nullopt;
+  return TPictureSize{width, height};
+}
+
 bool DecodeWebp(const uint8_t* data, size_t size, TPixmap& out, const TRowsDone& rowsDone) {
   WebPBitstreamFeatures features;
   if (WebPGetFeatures(data, size, &features) != VP8_STATUS_OK) return false;

@@ -118,12 +118,22 @@ TEST_F(ImageSlotsTest, TheLoadErrorSaysTheCauseWhenItIsNotTheFormat) {
   const std::string notAPicture = folder + "/notes.jpg";
   std::ofstream(notAPicture) << "just some text\n";
   std::filesystem::create_directory(folder + "/photos.jpg");
+  const std::string wide = folder + "/wide.bmp";
+  WriteTestBmp(wide, 4, 3, [](int, int) { return 0x808080u; });
+  {
+    // The header's sides, little-endian at bytes 18 and 22.
+    std::fstream header(wide, std::ios::in | std::ios::out | std::ios::binary);
+    header.seekp(18);
+    const char sides[] = {0x40, char(0x9C), 0, 0, 0x30, 0x75, 0, 0};
+    header.write(sides, sizeof sides);
+  }
   const struct {
     std::string path, secondLine;
   } cases[] = {
       {notAPicture, "Only gif, png, jpg, bmp, tga, webp"},
       {folder + "/gone.jpg", "There is no file " + folder + "/gone.jpg"},
       {folder + "/photos.jpg", folder + "/photos.jpg is a folder, not a picture"},
+      {wide, wide + " is too large: 40000 x 30000 pixels, more than the 200 megapixels Tessarine reads"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);

@@ -221,6 +221,72 @@ TEST_F(LoaderTest, HostileFilesGiveNone) {
   EXPECT_EQ(LoadPixmap(folder_.string()), nullptr);
 }
 
+// Little-endian `value` written over bytes [at, at + width) of `file`.
+TBytes Patched(TBytes file, size_t at, uint32_t value, int width) {
+  for (int i = 0; i < width; ++i) file[at + i] = static_cast<uint8_t>(value >> (8 * i));
+  return file;
+}
+
+// A little-endian TIFF whose first directory declares width x height (both < 65536).
+TBytes WithTiffSize(TBytes tiff, uint32_t width, uint32_t height) {
+  const auto read = [&](size_t at, int bytes) {
+    uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = value << 8 | tiff[at + i];
+    return value;
+  };
+  const size_t directory = read(4, 4);
+  for (size_t entry = directory + 2; entry < directory + 2 + 12 * read(directory, 2); entry += 12) {
+    const uint32_t tag = read(entry, 2);
+    const int valueBytes = read(entry + 2, 2) == 3 ? 2 : 4;  // SHORT or LONG
+    if (tag == 256) tiff = Patched(tiff, entry + 8, width, valueBytes);
+    if (tag == 257) tiff = Patched(tiff, entry + 8, height, valueBytes);
+  }
+  return tiff;
+}
+
+// A file refused for its size says so, in every format, with the size its header
+// declares; any other file, however bad, is not called too large.
+TEST_F(LoaderTest, TooLargeReasonGivesTheDeclaredSize) {
+  const TBytes photo = PhotoLikeRgb(64, 48, 7);
+  TTiffSpec tiffSpec;
+  tiffSpec.width = 64;
+  tiffSpec.height = 48;
+  tiffSpec.samples = photo;
+  const std::string tooLarge = " pixels, more than the 200 megapixels Tessarine reads";
+  const struct {
+    const char* name;
+    TBytes bytes;
+    std::string reason;
+  } cases[] = {
+      {"wide.png", PngWithHeader(20000, 20000), "20000 x 20000" + tooLarge},
+      {"wide.jpg", WithJpegFrameSize(EncodeJpeg({64, 48, 3, photo, true, 90}), 20000, 15000), "20000 x 15000" + tooLarge},
+      // A lossy frame's sides take 14 bits each, after the RIFF header and the frame's start code.
+      {"wide.webp", Patched(Patched(EncodeLossyWebp(64, 48, 3, photo, 80), 26, 16383, 2), 28, 16383, 2),
+       "16383 x 16383" + tooLarge},
+      {"wide.tif", WithTiffSize(EncodeTiff(tiffSpec), 30000, 20000), "30000 x 20000" + tooLarge},
+      {"wide.gif", Patched(Patched(EncodeGif(32, 32, {0, 0, 0}, {TBytes(32 * 32, 1)}), 6, 20000, 2), 8, 20000, 2),
+       "20000 x 20000" + tooLarge},
+      {"wide.bmp", Patched(Patched(EncodeBmp(64, 48, 3, photo), 18, 20000, 4), 22, 20000, 4), "20000 x 20000" + tooLarge},
+      {"wide.tga", Patched(Patched(EncodeTga(64, 48, 3, photo), 12, 20000, 2), 14, 20000, 2), "20000 x 20000" + tooLarge},
+      {"photo.png", EncodePng({64, 48, PNG_COLOR_TYPE_RGB, 8, photo, {}, {}, false}), ""},
+      {"truncated.jpg", FirstHalf(EncodeJpeg({64, 48, 3, photo, true, 90})), ""},
+      {"text.png", TBytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c', 't', 'u', 'r', 'e', '\n'}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = Write(c.name, c.bytes);
+    if (!c.reason.empty()) EXPECT_EQ(LoadPixmap(path), nullptr);
+    EXPECT_EQ(TooLargeReason(path), c.reason);
+  }
+  // Past the file size the loader reads at all, the size of the file is the reason; the
+  // file is sparse, so this takes no space.
+  const std::string huge = Write("huge.png", PngWithHeader(64, 48));
+  fs::resize_file(huge, (uintmax_t{1} << 30) + 1);
+  EXPECT_EQ(LoadPixmap(huge), nullptr);
+  EXPECT_EQ(TooLargeReason(huge), "a file of 1025 MB, more than the 1024 MB Tessarine reads");
+  EXPECT_EQ(TooLargeReason((folder_ / "missing.png").string()), "");
+}
+
 // Area-averages `source` to width x height: each target pixel is the mean of the source
 // pixels whose centres fall inside its footprint.
 std::vector<double> BoxFiltered(const TPixmap& source, int width, int height) {

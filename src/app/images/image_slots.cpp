@@ -100,8 +100,10 @@ void LoadSlotFromPath(int s, const std::string& path) {
     // No storage is borrowed from the slot's picture: a stopped load leaves it intact.
     auto picture =
         std::make_shared<TLoadedPicture>(LoadOrReusePicture(path, fitWidth, fitHeight, reusable, progress));
+    // Looked for here rather than in the frame: telling a picture too large reads the file.
+    const std::string failureCause = picture->full ? "" : LoadFailureCause(path);
     return [=](bool late) {
-      ShowLoadOutcome(s, path, std::move(*picture));
+      ShowLoadOutcome(s, path, std::move(*picture), failureCause);
       // Frames were drawn meanwhile, so no release on the tab grabs the canvas: it is
       // grabbed at the start of the next frame instead.
       if (late) app.grabPending[s] = app.images[s] != nullptr;
@@ -109,10 +111,10 @@ void LoadSlotFromPath(int s, const std::string& path) {
   });
 }
 
-void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture) {
+void ShowLoadOutcome(int s, const std::string& path, TLoadedPicture picture, const std::string& failureCause) {
   if (!PlaceLoadedPicture(s, path, std::move(picture))) {
     app.loadFailed = 1;
-    app.loadFailureCause = LoadFailureCause(path);
+    app.loadFailureCause = failureCause;
     return;
   }
   GuiShowToast("Loaded " + path, 80, 160, 220, 3000, 0);
@@ -224,7 +226,8 @@ std::string LoadFailureCause(const std::string& path) {
   std::FILE* file = OpenFile(path, "rb");
   if (!file) return "Cannot read " + path + ": " + std::strerror(errno);
   std::fclose(file);
-  return "";
+  const std::string tooLarge = TooLargeReason(path);
+  return tooLarge.empty() ? "" : path + " is too large: " + tooLarge;
 }
 
 void LoadErrorModal() {

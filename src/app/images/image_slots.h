@@ -17,9 +17,9 @@ void LoadSlotImage(int slot);
 // characters or less is ignored): loads it on its own thread (app/picture_load.h), and
 // once it has ended, ShowLoadOutcome.
 void LoadSlotFromPath(int slot, const std::string& path);
-// An ended load of `path` into the slot: a failure raises loadFailed and leaves the slot
-// empty, success shows "Loaded".
-void ShowLoadOutcome(int slot, const std::string& path, TLoadedPicture picture);
+// An ended load of `path` into the slot: a failure raises loadFailed, with its cause as
+// LoadFailureCause gave it, and leaves the slot empty; success shows "Loaded".
+void ShowLoadOutcome(int slot, const std::string& path, TLoadedPicture picture, const std::string& failureCause);
 // The size every slot's picture is fitted to for the image tabs.
 int FittedWidth();
 int FittedHeight();
@@ -62,5 +62,6 @@ std::string FolderMessage(const std::string& path);
 // Why a picture at `path` could not be loaded when its content is not the cause: "" when
 // the file is there and readable (so its format or content is at fault), else the
 // reason, with the path ("There is no file PATH", "PATH is a folder, not a picture",
-// "Cannot read PATH: Permission denied").
+// "Cannot read PATH: Permission denied", "PATH is too large: 30000 x 20000 pixels, more
+// than the 200 megapixels Tessarine reads"). Reads the file when it has to tell its size.
 std::string LoadFailureCause(const std::string& path);
