@@ -30,9 +30,11 @@ struct TTracingState {
   std::string pinText;
   std::string netText;
   std::string sizeText;
-  // The nets of the traces as they were when last worked out, kept until they change.
-  TTraces netsOf;
-  TNetlist nets;
+  // The nets of the traces, brought up to date by each edit.
+  TNetTracker nets;
+  // The drag has made its first step, an edit in the history that its later steps
+  // lengthen: a drag is undone at once, however many frames it took.
+  bool dragStarted = false;
   int hoveredNet = -1;
 };
 
