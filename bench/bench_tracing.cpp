@@ -162,31 +162,67 @@ void BM_OpenSession(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond);
 
-// The traces over the blend, drawn and waited for, at the zoom step given (0 is the whole
-// board, 4 steps a doubling, 24 is 64x), Trace on with a net lit.
-void BM_DrawTraces(benchmark::State& state) {
+void EnsureWindow() {
   static bool opened = false;
-  if (!opened) {
-    OpenGraphics(1024, 768, 0, 30, 0, -1, -1);
-    opened = true;
-  }
+  if (opened) return;
+  OpenGraphics(1024, 768, 0, 30, 0, -1, -1);
+  opened = true;
+}
+
+// The board on the Blend view at the zoom step given (0 shows it whole, 4 steps a
+// doubling, 24 is 64x), Trace on, a net lit.
+void ShowLargeBoard(int zoomStep) {
+  EnsureWindow();
   InitApplicationState();
   app.activeTab = kBlendTab;
   app.traces = LargeBoard();
   TracesReplaced();
   app.tracing.on = 1;
   app.tracing.hoveredNet = CurrentNets().NetOf({TItemRef::TKind::Via, 3});
-  app.blendView.zoomStep = static_cast<int>(state.range(0));
+  app.blendView.zoomStep = zoomStep;
   app.blendView.topLeft = {300, 200};
   app.blendView.PanBy(0, 0, CanvasWidth(), CanvasHeight());
+}
+
+// Each iteration draws and waits for the GPU with a 1 x 1 grab. What that costs with one
+// picture the canvas's size drawn (as the blend is, under the traces), to be taken from
+// the others: the traces add what they cost beyond it.
+void BM_CanvasPictureAlone(benchmark::State& state) {
+  EnsureWindow();
+  InitApplicationState();
+  const std::shared_ptr<TImage> picture = LoadImage(TPixmap::Create(CanvasWidth(), CanvasHeight(), TPixelFormat::RGBA8), 0);
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    DrawImage(picture, kCanvasX, kCanvasY);
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_CanvasPictureAlone)->Unit(benchmark::kMillisecond);
+
+// A frame whose traces and view are those of the last: the picture of the traces, and
+// the lit net over it.
+void BM_DrawTraces(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
   const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
   for (auto _ : state) {
     DrawTraces();
-    GrabImage(*grab, 0, 0, 0);  // waits for the GPU
+    GrabImage(*grab, 0, 0, 0);
   }
   state.counters["zoom"] = app.blendView.Zoom();
 }
 BENCHMARK(BM_DrawTraces)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// A frame after an edit, or with the view moved: the picture painted again.
+void BM_DrawTracesRepainted(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    ++app.tracing.revision;
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_DrawTracesRepainted)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

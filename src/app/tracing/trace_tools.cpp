@@ -45,6 +45,7 @@ void ApplyTraceEdit(const TTraceEdit& edit) {
   CurrentNets();  // the nets of the traces the edit starts from, at their scale
   ApplyEdit(app.traces, edit);
   Tracing().nets.Update(app.traces, edit);
+  ++Tracing().revision;
 }
 
 void EndTrack() {
@@ -171,6 +172,7 @@ void TracesReplaced() {
   tracing.dragStarted = false;
   tracing.sizeText.clear();
   tracing.nets.Rebuild(app.traces, Scale());
+  ++tracing.revision;
 }
 
 bool TraceFieldFocused() {
