@@ -216,14 +216,14 @@ void TraceToolsRow() {
   }
   static const std::vector<std::string> widthLabels = {"0.15", "0.25", "0.4", "0.6", "1.0"};
   GuiDropdown("trackwidth", widthLabels, tracing.widthIndex, nullptr, 1);
-  GuiTextInput(kPinFieldId, tracing.pinText, 16, nullptr, 2);
-  GuiTextInput(kNetFieldId, tracing.netText, 24, nullptr, 2);
+  GuiTextInput(kPinFieldId, tracing.pinText, 16, nullptr, 2, "pin (U3.7)");
+  GuiTextInput(kNetFieldId, tracing.netText, 24, nullptr, 2, "net (GND)");
   if (GuiButton("Name", 0, 1)) NameSelectedNet();
   GuiTextInput(kSizeFieldId, tracing.sizeText, 20,
                [](const std::string& text) {
                  if (const auto size = ParseBoardSize(text)) EditTraces(EditSizingBoard(app.traces, size));
                },
-               2);
+               2, "board WxH mm");
   GuiLabel(PointerText(), 0, 1, 2);
   GuiRowEnd();
 }
