@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/history/history_state.h"
 #include "app/sessions/session.h"
 #include "app/tracing/trace_state.h"
 #include "app/view_transform.h"
@@ -220,12 +221,10 @@ struct TAppState {
   bool helpOpen = false;
 
   // Lining the faces up by their holes: the run on its own thread, the band's line about
-  // the last one, what Ctrl+Z goes back to (while the program shows `alignedState`), the
-  // shared holes for the "Holes" option, and a blend to make afresh once the new grabs
-  // are taken.
+  // the last one, the handles it set (the rings show while they are kept), the shared
+  // holes for the "Holes" option, and a blend to make afresh once the new grabs are taken.
   std::shared_ptr<TAlignJob> alignJob;
   std::string alignStatus;
-  std::optional<TAlignmentSnapshot> stateBeforeAlign;
   TAlignmentSnapshot alignedState;
   std::vector<TShownHole> alignedHoles;
   // The pictures and handles the band's line and the rings describe: once either
@@ -247,6 +246,8 @@ struct TAppState {
   // know, written back when it is saved.
   TTraces traces;
   TTracingState tracing;
+  // Every edit of the work, for Ctrl+Z and Ctrl+Y.
+  THistory history;
   std::string sessionUnknownMembers;
 };
 

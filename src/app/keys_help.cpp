@@ -37,7 +37,7 @@ constexpr TKeyLine kKeyLines[] = {
     {"F", "Tracing: trace the other face"},
     {"Esc or right click", "Tracing: end the track"},
     {"Backspace, Delete", "Tracing: take a point back, delete"},
-    {"Ctrl+Z", "undo the last alignment"},
+    {"Ctrl+Z, Ctrl+Y", "undo, redo: traces, marks, alignments"},
     {"Ctrl+S, Ctrl+Shift+S", "save the session, save it as"},
     {"Ctrl+O", "open a session"},
     {"Ctrl+E", "export the blend as PNG"},

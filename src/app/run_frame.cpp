@@ -5,6 +5,7 @@
 #include "app/blend_view/blend_tab.h"
 #include "app/export/export_job.h"
 #include "app/file_drops.h"
+#include "app/history/history.h"
 #include "app/images/image_slots.h"
 #include "app/input_focus.h"
 #include "app/keys_help.h"
@@ -27,7 +28,7 @@ void RunFrame() {
   GuiSetPanel(0, 20, app.screenWidth);
   GuiPanelBegin(0);
   HandleFileKeys();
-  HandleAlignKeys();
+  HandleHistoryKeys();
   GuiTabs(app.tabNames, app.activeTab, 1);
   if (app.activeTab == kBlendTab) {
     BlendTabView(tabAtFrameStart);

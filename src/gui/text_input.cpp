@@ -46,7 +46,7 @@ bool CaretVisible() {
 }  // namespace
 
 std::string GuiTextInput(const std::string& id, std::string& text, int maxLength,
-                         std::function<void(const std::string&)> callback, int span) {
+                         std::function<void(const std::string&)> callback, int span, const std::string& hint) {
   const int h = gui.widgetHeight;
   int x = 0, y = 0, w = 0;
   GuiAllocRect(span, x, y, w, h);
@@ -76,6 +76,10 @@ std::string GuiTextInput(const std::string& id, std::string& text, int maxLength
   GuiDrawRect(x, y, w, h);
   GuiSetColor(*gui.backgroundColorDark);
   GuiDrawRect(x + 1, y + 1, w - 2, h - 2);
+  if (text.empty() && !focused && !hint.empty()) {
+    GuiSetColor(*gui.secondaryColor);
+    GuiDrawText(hint, x + kTextInset, y + (h - TextHeight(hint)) / 2);
+  }
   GuiSetColor(*gui.textColor);
   GuiDrawText(text, x + kTextInset, y + (h - TextHeight(text)) / 2);
   if (focused && CaretVisible()) {

@@ -2,111 +2,22 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <map>
-#include <numeric>
+#include <unordered_set>
+
+#include "tracing/trace_edits.h"
 
 namespace {
 
-// Items are bucketed on a grid so that each track end looks only at what is near it:
-// tens of thousands of segments are joined in milliseconds rather than in quadratic time.
-// The grid is one flat array over the items' extent (a count per cell, then the entries
-// of all cells in a row), built in two passes without an allocation per cell. Cells start
-// this small; a board whose items would fill more than kMaxGridEntries cells in all, or
-// spread over more than kMaxCells (long segments far across the plane, as a hostile file
-// may hold), gets larger cells, so memory stays bounded whatever the file.
-constexpr double kSmallestCellPixels = 8;
-constexpr double kMaxGridEntries = 4e6;
-constexpr double kMaxCells = 1 << 20;
+// Cells start this small (a few track widths across); a board whose items would fill more
+// than kMaxCellEntries cells in all (long segments far across the plane, as a hostile file
+// may hold) gets larger ones, so memory stays bounded whatever the file. An item over more
+// than kMaxCellsPerEntry cells is kept aside rather than copied into each.
+constexpr double kSmallestCellPixels = 16;
+constexpr double kMaxCellEntries = 4e6;
+constexpr int64_t kMaxCellsPerEntry = 4096;
+constexpr double kLargestCellIndex = 1 << 30;
 
-struct TUnion {
-  std::vector<int> parent;
-  explicit TUnion(size_t size) : parent(size) { std::iota(parent.begin(), parent.end(), 0); }
-  int Find(int item) {
-    while (parent[item] != item) item = parent[item] = parent[parent[item]];
-    return item;
-  }
-  void Join(int a, int b) { parent[Find(a)] = Find(b); }
-};
-
-// One thing an end may touch: a track segment, a via or a pad, with how far it reaches.
-struct TEntry {
-  TItemRef item;
-  int segment = 0;  // tracks: the segment from point `segment` to the next
-  double reach = 0;
-};
-
-// The box an entry covers, in frame pixels.
-struct TBox {
-  double x0, y0, x1, y1;
-};
-
-class TGrid {
- public:
-  TGrid(std::vector<TEntry> entries, const std::vector<TBox>& boxes) : entries_(std::move(entries)) {
-    if (entries_.empty()) return;
-    TBox extent = boxes.front();
-    for (const TBox& box : boxes) {
-      extent = {std::min(extent.x0, box.x0), std::min(extent.y0, box.y0), std::max(extent.x1, box.x1),
-                std::max(extent.y1, box.y1)};
-    }
-    originX_ = extent.x0;
-    originY_ = extent.y0;
-    cellPixels_ = kSmallestCellPixels;
-    while (!Affordable(extent, boxes)) cellPixels_ *= 2;
-    columns_ = Column(extent.x1) + 1;
-    rows_ = Row(extent.y1) + 1;
-    // Counts per cell, their running sums as each cell's start, then the entries.
-    starts_.assign(static_cast<size_t>(columns_) * rows_ + 1, 0);
-    ForEachCell(boxes, [this](size_t cell, uint32_t) { ++starts_[cell + 1]; });
-    for (size_t c = 1; c < starts_.size(); ++c) starts_[c] += starts_[c - 1];
-    cellEntries_.resize(starts_.back());
-    std::vector<uint32_t> filled(starts_.begin(), starts_.end() - 1);
-    ForEachCell(boxes, [this, &filled](size_t cell, uint32_t entry) { cellEntries_[filled[cell]++] = entry; });
-  }
-
-  // Calls `visit` with each entry whose box may hold `p`.
-  template <typename TVisit>
-  void Near(TTracePoint p, const TVisit& visit) const {
-    if (entries_.empty() || !(p.x >= originX_ && p.y >= originY_)) return;
-    const int64_t column = Column(p.x), row = Row(p.y);
-    if (column >= columns_ || row >= rows_) return;
-    const size_t cell = static_cast<size_t>(row * columns_ + column);
-    for (uint32_t k = starts_[cell]; k < starts_[cell + 1]; ++k) visit(entries_[cellEntries_[k]]);
-  }
-
- private:
-  int64_t Column(double x) const { return static_cast<int64_t>((x - originX_) / cellPixels_); }
-  int64_t Row(double y) const { return static_cast<int64_t>((y - originY_) / cellPixels_); }
-  bool Affordable(const TBox& extent, const std::vector<TBox>& boxes) const {
-    const double cells = (std::floor((extent.x1 - extent.x0) / cellPixels_) + 1) *
-                         (std::floor((extent.y1 - extent.y0) / cellPixels_) + 1);
-    if (cells > kMaxCells) return false;
-    double covered = 0;
-    for (const TBox& box : boxes) {
-      covered += (std::floor((box.x1 - originX_) / cellPixels_) - std::floor((box.x0 - originX_) / cellPixels_) + 1) *
-                 (std::floor((box.y1 - originY_) / cellPixels_) - std::floor((box.y0 - originY_) / cellPixels_) + 1);
-    }
-    return covered <= kMaxGridEntries;
-  }
-  template <typename TVisit>
-  void ForEachCell(const std::vector<TBox>& boxes, const TVisit& visit) const {
-    for (size_t e = 0; e < boxes.size(); ++e) {
-      const TBox& box = boxes[e];
-      for (int64_t row = Row(box.y0); row <= Row(box.y1); ++row) {
-        for (int64_t column = Column(box.x0); column <= Column(box.x1); ++column) {
-          visit(static_cast<size_t>(row * columns_ + column), static_cast<uint32_t>(e));
-        }
-      }
-    }
-  }
-
-  std::vector<TEntry> entries_;
-  double originX_ = 0, originY_ = 0, cellPixels_ = kSmallestCellPixels;
-  int64_t columns_ = 0, rows_ = 0;
-  std::vector<uint32_t> starts_;
-  std::vector<uint32_t> cellEntries_;
-};
+int KindIndex(TItemRef::TKind kind) { return static_cast<int>(kind); }
 
 double SquaredDistanceToSegment(TTracePoint p, TTracePoint a, TTracePoint b) {
   const double dx = b.x - a.x, dy = b.y - a.y;
@@ -115,6 +26,13 @@ double SquaredDistanceToSegment(TTracePoint p, TTracePoint a, TTracePoint b) {
   t = std::clamp(t, 0.0, 1.0);
   const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
   return ex * ex + ey * ey;
+}
+
+// A track's segments: a one-point track is one segment of no length, so it is found too.
+int SegmentCount(const TTraceTrack& track) { return track.points.empty() ? 0 : std::max<int>(1, int(track.points.size()) - 1); }
+TTracePoint SegmentStart(const TTraceTrack& track, int segment) { return track.points[segment]; }
+TTracePoint SegmentEnd(const TTraceTrack& track, int segment) {
+  return track.points[std::min<size_t>(segment + 1, track.points.size() - 1)];
 }
 
 bool PadOnFace(const TTracePad& pad, TFace face) {
@@ -126,53 +44,50 @@ bool InsidePad(TTracePoint p, const TTracePad& pad, const TBoardScale& scale) {
          std::abs(p.y - pad.at.y) <= pad.heightMm / 2 / scale.mmPerPixelY;
 }
 
-TGrid BuildGrid(const TTraces& traces, const TBoardScale& scale) {
-  std::vector<TEntry> entries;
-  std::vector<TBox> boxes;
-  auto add = [&](TEntry entry, TBox box) {
-    entries.push_back(entry);
-    boxes.push_back(box);
-  };
-  for (size_t t = 0; t < traces.tracks.size(); ++t) {
-    const TTraceTrack& track = traces.tracks[t];
-    const double reach = scale.PixelsFromMm(track.widthMm) / 2 + kJoinTolerancePixels;
-    for (size_t s = 0; s + 1 < track.points.size(); ++s) {
-      const TTracePoint a = track.points[s], b = track.points[s + 1];
-      add({{TItemRef::TKind::Track, static_cast<int>(t)}, static_cast<int>(s), reach},
-          {std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach, std::max(a.y, b.y) + reach});
-    }
-  }
-  for (size_t v = 0; v < traces.vias.size(); ++v) {
-    const TTraceVia& via = traces.vias[v];
-    const double reach = std::max(scale.PixelsFromMm(via.diameterMm) / 2, kJoinTolerancePixels);
-    add({{TItemRef::TKind::Via, static_cast<int>(v)}, 0, reach},
-        {via.at.x - reach, via.at.y - reach, via.at.x + reach, via.at.y + reach});
-  }
-  for (size_t p = 0; p < traces.pads.size(); ++p) {
-    const TTracePad& pad = traces.pads[p];
-    const double halfWidth = pad.widthMm / 2 / scale.mmPerPixelX, halfHeight = pad.heightMm / 2 / scale.mmPerPixelY;
-    add({{TItemRef::TKind::Pad, static_cast<int>(p)}, 0, 0},
-        {pad.at.x - halfWidth, pad.at.y - halfHeight, pad.at.x + halfWidth, pad.at.y + halfHeight});
-  }
-  return TGrid(std::move(entries), boxes);
+double TrackReach(const TTraceTrack& track, const TBoardScale& scale) {
+  return scale.PixelsFromMm(track.widthMm) / 2 + kJoinTolerancePixels;
 }
 
-// Whether the end `p` of a track on `face` touches the entry.
-bool Touches(const TTraces& traces, const TBoardScale& scale, TTracePoint p, TFace face, const TEntry& entry) {
-  switch (entry.item.kind) {
+double ViaReach(const TTraceVia& via, const TBoardScale& scale) {
+  return std::max(scale.PixelsFromMm(via.diameterMm) / 2, kJoinTolerancePixels);
+}
+
+TItemView ViewOf(const TTraceItem& item) {
+  return std::visit([](const auto& typed) -> TItemView { return &typed; }, item);
+}
+
+TItemView ViewOf(const TTraces& traces, TItemRef item) {
+  switch (item.kind) {
+    case TItemRef::TKind::Track:
+      return &traces.tracks[item.index];
+    case TItemRef::TKind::Via:
+      return &traces.vias[item.index];
+    case TItemRef::TKind::Pad:
+      break;
+  }
+  return &traces.pads[item.index];
+}
+
+const std::string& NameOf(TItemView item) {
+  return std::visit([](const auto* typed) -> const std::string& { return typed->netName; }, item);
+}
+
+// Whether the end `p` of a track on `face` touches `item` (for a track, its `segment`).
+bool Touches(const TTraces& traces, const TBoardScale& scale, TTracePoint p, TFace face, TItemRef item, int segment) {
+  switch (item.kind) {
     case TItemRef::TKind::Track: {
-      const TTraceTrack& other = traces.tracks[entry.item.index];
+      const TTraceTrack& other = traces.tracks[item.index];
       if (other.face != face) return false;
-      return SquaredDistanceToSegment(p, other.points[entry.segment], other.points[entry.segment + 1]) <=
-             entry.reach * entry.reach;
+      const double reach = TrackReach(other, scale);
+      return SquaredDistanceToSegment(p, SegmentStart(other, segment), SegmentEnd(other, segment)) <= reach * reach;
     }
     case TItemRef::TKind::Via: {
-      const TTraceVia& via = traces.vias[entry.item.index];
-      const double dx = p.x - via.at.x, dy = p.y - via.at.y;
-      return dx * dx + dy * dy <= entry.reach * entry.reach;
+      const TTraceVia& via = traces.vias[item.index];
+      const double dx = p.x - via.at.x, dy = p.y - via.at.y, reach = ViaReach(via, scale);
+      return dx * dx + dy * dy <= reach * reach;
     }
     case TItemRef::TKind::Pad: {
-      const TTracePad& pad = traces.pads[entry.item.index];
+      const TTracePad& pad = traces.pads[item.index];
       return PadOnFace(pad, face) && InsidePad(p, pad, scale);
     }
   }
@@ -182,6 +97,16 @@ bool Touches(const TTraces& traces, const TBoardScale& scale, TTracePoint p, TFa
 std::string AutomaticName(const TNet& net, size_t index) {
   if (!net.pins.empty()) return "Net-(" + net.pins.front() + ")";
   return "Net" + std::to_string(index + 1);
+}
+
+template <typename TList>
+void AddOnce(TList& list, int value) {
+  if (std::find(list.begin(), list.end(), value) == list.end()) list.push_back(value);
+}
+
+template <typename TList>
+void RemoveValue(TList& list, int value) {
+  list.erase(std::remove(list.begin(), list.end(), value), list.end());
 }
 
 }  // namespace
@@ -212,80 +137,429 @@ std::vector<TItemRef> TNetlist::Unconnected() const {
 }
 
 TNetlist BuildNetlist(const TTraces& traces, const TBoardScale& scale) {
-  const int trackCount = static_cast<int>(traces.tracks.size());
-  const int viaCount = static_cast<int>(traces.vias.size());
-  const int padCount = static_cast<int>(traces.pads.size());
-  auto id = [&](TItemRef item) {
-    return item.index + (item.kind == TItemRef::TKind::Track ? 0 : item.kind == TItemRef::TKind::Via ? trackCount : trackCount + viaCount);
-  };
-  TUnion joined(trackCount + viaCount + padCount);
-  const TGrid grid = BuildGrid(traces, scale);
+  TNetTracker tracker;
+  tracker.Rebuild(traces, scale);
+  return tracker.Nets();
+}
 
-  for (int t = 0; t < trackCount; ++t) {
-    const TTraceTrack& track = traces.tracks[t];
-    if (track.points.empty()) continue;
-    for (const TTracePoint& end : {track.points.front(), track.points.back()}) {
-      grid.Near(end, [&](const TEntry& entry) {
-        if (entry.item == TItemRef{TItemRef::TKind::Track, t}) return;
-        if (Touches(traces, scale, end, track.face, entry)) joined.Join(t, id(entry.item));
+// ---------------------------------------------------------------- cells
+
+namespace {
+
+int64_t CellIndex(double at, double cellPixels) {
+  if (std::isnan(at)) return 0;
+  return static_cast<int64_t>(std::floor(std::clamp(at / cellPixels, -kLargestCellIndex, kLargestCellIndex)));
+}
+
+uint64_t CellKey(int64_t column, int64_t row) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(column)) << 32) | static_cast<uint32_t>(row);
+}
+
+}  // namespace
+
+void TNetTracker::TCells::Reset(double cellPixels) {
+  cellPixels_ = cellPixels;
+  cells_.clear();
+  wide_.clear();
+}
+
+int64_t TNetTracker::TCells::CellCount(const TBox& box) const {
+  return (CellIndex(box.x1, cellPixels_) - CellIndex(box.x0, cellPixels_) + 1) *
+         (CellIndex(box.y1, cellPixels_) - CellIndex(box.y0, cellPixels_) + 1);
+}
+
+template <typename TEach>
+void TNetTracker::TCells::ForEachKey(const TBox& box, const TEach& each) const {
+  const int64_t column1 = CellIndex(box.x1, cellPixels_), row1 = CellIndex(box.y1, cellPixels_);
+  for (int64_t row = CellIndex(box.y0, cellPixels_); row <= row1; ++row) {
+    for (int64_t column = CellIndex(box.x0, cellPixels_); column <= column1; ++column) each(CellKey(column, row));
+  }
+}
+
+void TNetTracker::TCells::Insert(const TBox& box, TEntry entry) {
+  if (CellCount(box) > kMaxCellsPerEntry) {
+    wide_.push_back(entry);
+    return;
+  }
+  ForEachKey(box, [&](uint64_t key) { cells_[key].push_back(entry); });
+}
+
+void TNetTracker::TCells::Erase(const TBox& box, TEntry entry) {
+  auto eraseFrom = [&entry](std::vector<TEntry>& list) {
+    const auto found = std::find_if(list.begin(), list.end(), [&](const TEntry& e) {
+      return e.node == entry.node && e.segment == entry.segment;
+    });
+    if (found == list.end()) return;
+    *found = list.back();
+    list.pop_back();
+  };
+  if (CellCount(box) > kMaxCellsPerEntry) {
+    eraseFrom(wide_);
+    return;
+  }
+  ForEachKey(box, [&](uint64_t key) {
+    const auto cell = cells_.find(key);
+    if (cell == cells_.end()) return;
+    eraseFrom(cell->second);
+    if (cell->second.empty()) cells_.erase(cell);
+  });
+}
+
+template <typename TVisit>
+void TNetTracker::TCells::Visit(const TBox& box, const TVisit& visit) const {
+  for (const TEntry& entry : wide_) visit(entry);
+  if (CellCount(box) <= kMaxCellsPerEntry) {
+    ForEachKey(box, [&](uint64_t key) {
+      const auto cell = cells_.find(key);
+      if (cell == cells_.end()) return;
+      for (const TEntry& entry : cell->second) visit(entry);
+    });
+    return;
+  }
+  // A box over more cells than there are filled ones: each filled cell is asked whether
+  // it lies within.
+  const int64_t column0 = CellIndex(box.x0, cellPixels_), column1 = CellIndex(box.x1, cellPixels_);
+  const int64_t row0 = CellIndex(box.y0, cellPixels_), row1 = CellIndex(box.y1, cellPixels_);
+  for (const auto& [key, entries] : cells_) {
+    const int64_t column = static_cast<int32_t>(key >> 32), row = static_cast<int32_t>(key & 0xffffffffu);
+    if (column < column0 || column > column1 || row < row0 || row > row1) continue;
+    for (const TEntry& entry : entries) visit(entry);
+  }
+}
+
+// ---------------------------------------------------------------- tracker
+
+namespace {
+
+// The boxes an item covers in the cells, in frame pixels: one per segment of a track.
+template <typename TEach>
+void ForEachBox(TItemView item, const TBoardScale& scale, const TEach& each) {
+  if (const auto* track = std::get_if<const TTraceTrack*>(&item)) {
+    const double reach = TrackReach(**track, scale);
+    for (int s = 0; s < SegmentCount(**track); ++s) {
+      const TTracePoint a = SegmentStart(**track, s), b = SegmentEnd(**track, s);
+      each(s, std::min(a.x, b.x) - reach, std::min(a.y, b.y) - reach, std::max(a.x, b.x) + reach,
+           std::max(a.y, b.y) + reach);
+    }
+  } else if (const auto* via = std::get_if<const TTraceVia*>(&item)) {
+    const double reach = ViaReach(**via, scale);
+    const TTracePoint at = (*via)->at;
+    each(0, at.x - reach, at.y - reach, at.x + reach, at.y + reach);
+  } else {
+    const TTracePad& pad = *std::get<const TTracePad*>(item);
+    const double halfWidth = pad.widthMm / 2 / scale.mmPerPixelX, halfHeight = pad.heightMm / 2 / scale.mmPerPixelY;
+    each(0, pad.at.x - halfWidth, pad.at.y - halfHeight, pad.at.x + halfWidth, pad.at.y + halfHeight);
+  }
+}
+
+}  // namespace
+
+void TNetTracker::Place(TItemView item, int node) {
+  ForEachBox(item, scale_, [&](int segment, double x0, double y0, double x1, double y1) {
+    cells_.Insert({x0, y0, x1, y1}, {node, segment});
+  });
+  if (!NameOf(item).empty()) named_[NameOf(item)].push_back(node);
+}
+
+void TNetTracker::Unplace(TItemView item, int node, std::vector<int>& nets) {
+  ForEachBox(item, scale_, [&](int segment, double x0, double y0, double x1, double y1) {
+    cells_.Erase({x0, y0, x1, y1}, {node, segment});
+  });
+  if (!NameOf(item).empty()) {
+    const auto named = named_.find(NameOf(item));
+    RemoveValue(named->second, node);
+    if (named->second.empty()) named_.erase(named);
+  }
+  for (const int other : nodes_[node].neighbours) RemoveValue(nodes_[other].neighbours, node);
+  nodes_[node].neighbours.clear();
+  nets.push_back(nodes_[node].net);
+}
+
+std::vector<int> TNetTracker::Touching(const TTraces& traces, int node) const {
+  const TItemRef me = nodes_[node].item;
+  std::vector<int> found;
+  // Ends of other tracks lying on my part `segment`.
+  auto endsOnMe = [&](int segment) {
+    return [&, segment](const TEntry& entry) {
+      const TItemRef other = nodes_[entry.node].item;
+      if (entry.node == node || other.kind != TItemRef::TKind::Track) return;
+      const TTraceTrack& track = traces.tracks[other.index];
+      const bool first = entry.segment == 0, last = entry.segment == SegmentCount(track) - 1;
+      if ((first && Touches(traces, scale_, track.points.front(), track.face, me, segment)) ||
+          (last && Touches(traces, scale_, track.points.back(), track.face, me, segment))) {
+        found.push_back(entry.node);
+      }
+    };
+  };
+  auto pointBox = [](TTracePoint p) { return TBox{p.x, p.y, p.x, p.y}; };
+  auto boxOf = [&](int wanted) {
+    TBox box{};
+    ForEachBox(ViewOf(traces, me), scale_, [&](int segment, double x0, double y0, double x1, double y1) {
+      if (segment == wanted) box = {x0, y0, x1, y1};
+    });
+    return box;
+  };
+  switch (me.kind) {
+    case TItemRef::TKind::Track: {
+      const TTraceTrack& track = traces.tracks[me.index];
+      if (track.points.empty()) break;
+      for (const TTracePoint end : {track.points.front(), track.points.back()}) {
+        cells_.Visit(pointBox(end), [&](const TEntry& entry) {
+          if (entry.node != node && Touches(traces, scale_, end, track.face, nodes_[entry.node].item, entry.segment)) {
+            found.push_back(entry.node);
+          }
+        });
+      }
+      ForEachBox(ViewOf(traces, me), scale_, [&](int segment, double x0, double y0, double x1, double y1) {
+        cells_.Visit({x0, y0, x1, y1}, endsOnMe(segment));
+      });
+      break;
+    }
+    case TItemRef::TKind::Via: {
+      const TTracePoint at = traces.vias[me.index].at;
+      cells_.Visit(pointBox(at), [&](const TEntry& entry) {
+        const TItemRef other = nodes_[entry.node].item;
+        if (other.kind == TItemRef::TKind::Pad && InsidePad(at, traces.pads[other.index], scale_)) {
+          found.push_back(entry.node);
+        }
+      });
+      cells_.Visit(boxOf(0), endsOnMe(0));
+      break;
+    }
+    case TItemRef::TKind::Pad: {
+      const TTracePad& pad = traces.pads[me.index];
+      cells_.Visit(boxOf(0), [&](const TEntry& entry) {
+        const TItemRef other = nodes_[entry.node].item;
+        if (other.kind == TItemRef::TKind::Via && InsidePad(traces.vias[other.index].at, pad, scale_)) {
+          found.push_back(entry.node);
+        }
+      });
+      cells_.Visit(boxOf(0), endsOnMe(0));
+      break;
+    }
+  }
+  std::sort(found.begin(), found.end());
+  found.erase(std::unique(found.begin(), found.end()), found.end());
+  return found;
+}
+
+void TNetTracker::NetsNamed(const std::string& name, std::vector<int>& nets) const {
+  if (name.empty()) return;
+  const auto named = named_.find(name);
+  if (named == named_.end()) return;
+  for (const int node : named->second) nets.push_back(nodes_[node].net);
+}
+
+void TNetTracker::Rebuild(const TTraces& traces, const TBoardScale& scale) {
+  scale_ = scale;
+  nodes_.clear();
+  freeNodes_.clear();
+  named_.clear();
+  netNodes_.clear();
+  freeNets_.clear();
+  netlist_ = {};
+  const size_t counts[3] = {traces.tracks.size(), traces.vias.size(), traces.pads.size()};
+  for (int kind = 0; kind < 3; ++kind) {
+    nodeOf_[kind].clear();
+    for (size_t index = 0; index < counts[kind]; ++index) {
+      nodeOf_[kind].push_back(static_cast<int>(nodes_.size()));
+      nodes_.push_back({{static_cast<TItemRef::TKind>(kind), static_cast<int>(index)}, {}, -1, true});
+    }
+  }
+  netlist_.trackNet.assign(counts[0], -1);
+  netlist_.viaNet.assign(counts[1], -1);
+  netlist_.padNet.assign(counts[2], -1);
+
+  // The smallest cells the items can afford.
+  double cellPixels = kSmallestCellPixels;
+  for (;;) {
+    double covered = 0;
+    for (const TNode& node : nodes_) {
+      ForEachBox(ViewOf(traces, node.item), scale_, [&](int, double x0, double y0, double x1, double y1) {
+        covered += double(CellIndex(x1, cellPixels) - CellIndex(x0, cellPixels) + 1) *
+                   double(CellIndex(y1, cellPixels) - CellIndex(y0, cellPixels) + 1);
       });
     }
+    if (covered <= kMaxCellEntries || cellPixels > kLargestCellIndex) break;
+    cellPixels *= 2;
   }
-  for (int v = 0; v < viaCount; ++v) {
-    grid.Near(traces.vias[v].at, [&](const TEntry& entry) {
-      if (entry.item.kind == TItemRef::TKind::Pad && InsidePad(traces.vias[v].at, traces.pads[entry.item.index], scale)) {
-        joined.Join(trackCount + v, id(entry.item));
-      }
-    });
-  }
-  // The user's names join the islands that carry them.
-  std::map<std::string, int> namedItem;
-  auto joinByName = [&](const std::string& name, int item) {
-    if (name.empty()) return;
-    const auto [found, inserted] = namedItem.emplace(name, item);
-    if (!inserted) joined.Join(item, found->second);
-  };
-  for (int t = 0; t < trackCount; ++t) joinByName(traces.tracks[t].netName, t);
-  for (int v = 0; v < viaCount; ++v) joinByName(traces.vias[v].netName, trackCount + v);
-  for (int p = 0; p < padCount; ++p) joinByName(traces.pads[p].netName, trackCount + viaCount + p);
+  cells_.Reset(cellPixels);
+  for (size_t node = 0; node < nodes_.size(); ++node) Place(ViewOf(traces, nodes_[node].item), static_cast<int>(node));
+  // What touches is the same seen from either side, so each node's list is complete.
+  for (size_t node = 0; node < nodes_.size(); ++node) nodes_[node].neighbours = Touching(traces, static_cast<int>(node));
+  std::vector<int> all(nodes_.size());
+  for (size_t node = 0; node < nodes_.size(); ++node) all[node] = static_cast<int>(node);
+  Regroup(traces, {}, all);
+}
 
-  TNetlist netlist;
-  std::vector<int> netOfRoot(trackCount + viaCount + padCount, -1);
-  auto assign = [&](int item, std::vector<int>& into) {
-    int& net = netOfRoot[joined.Find(item)];
-    if (net < 0) {
-      net = static_cast<int>(netlist.nets.size());
-      netlist.nets.emplace_back();
+void TNetTracker::Update(const TTraces& traces, const TTraceEdit& edit) {
+  std::vector<int> nets, placed;
+  for (const TItemChange& change : edit.changes) {
+    std::vector<int>& nodeOf = nodeOf_[KindIndex(change.at.kind)];
+    const int index = change.at.index;
+    int node;
+    if (change.before) {
+      node = nodeOf.at(index);
+      Unplace(ViewOf(*change.before), node, nets);
+      NetsNamed(NameOf(ViewOf(*change.before)), nets);
+      if (!change.after) {
+        nodeOf.erase(nodeOf.begin() + index);
+        Renumber(change.at.kind, index, -1);
+        nodes_[node].alive = false;
+        freeNodes_.push_back(node);
+        continue;
+      }
+    } else {
+      if (freeNodes_.empty()) {
+        node = static_cast<int>(nodes_.size());
+        nodes_.emplace_back();
+      } else {
+        node = freeNodes_.back();
+        freeNodes_.pop_back();
+      }
+      nodes_[node] = {change.at, {}, -1, true};
+      nodeOf.insert(nodeOf.begin() + index, node);
+      Renumber(change.at.kind, index, +1);
     }
-    into.push_back(net);
-    return net;
+    NetsNamed(NameOf(ViewOf(*change.after)), nets);
+    Place(ViewOf(*change.after), node);
+    placed.push_back(node);
+  }
+  std::sort(placed.begin(), placed.end());
+  placed.erase(std::unique(placed.begin(), placed.end()), placed.end());
+  std::erase_if(placed, [this](int node) { return !nodes_[node].alive; });
+  for (const int node : placed) {
+    for (const int other : Touching(traces, node)) {
+      AddOnce(nodes_[node].neighbours, other);
+      AddOnce(nodes_[other].neighbours, node);
+      nets.push_back(nodes_[other].net);
+    }
+  }
+  Regroup(traces, nets, placed);
+}
+
+// Items of `kind` from `from` on moved `by` places (an item inserted or removed there):
+// their nodes, and the nets' lists of them.
+void TNetTracker::Renumber(TItemRef::TKind kind, int from, int by) {
+  std::vector<int>& nodeOf = nodeOf_[KindIndex(kind)];
+  for (size_t index = from; index < nodeOf.size(); ++index) nodes_[nodeOf[index]].item.index = static_cast<int>(index);
+  std::vector<int>& netOf = kind == TItemRef::TKind::Track ? netlist_.trackNet
+                            : kind == TItemRef::TKind::Via ? netlist_.viaNet
+                                                           : netlist_.padNet;
+  if (by > 0) {
+    netOf.insert(netOf.begin() + from, -1);
+  } else {
+    netOf.erase(netOf.begin() + from);
+  }
+  // The removed item's own net is gathered again; every other list shifts.
+  const int firstMoved = by > 0 ? from : from + 1;
+  for (TNet& net : netlist_.nets) {
+    std::vector<int>& items = kind == TItemRef::TKind::Track ? net.tracks : kind == TItemRef::TKind::Via ? net.vias : net.pads;
+    for (int& item : items) {
+      if (item >= firstMoved) item += by;
+    }
+  }
+}
+
+// The nets `nets` (their slots) and the nodes `added` are grouped again by what touches and
+// by the names given: each group takes a free slot, the lowest first.
+void TNetTracker::Regroup(const TTraces& traces, std::vector<int> nets, const std::vector<int>& added) {
+  std::sort(nets.begin(), nets.end());
+  nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+  std::erase_if(nets, [](int net) { return net < 0; });
+  std::vector<int> members = added;
+  for (const int net : nets) {
+    for (const int node : netNodes_[net]) {
+      if (nodes_[node].alive && nodes_[node].net == net) members.push_back(node);
+    }
+    netNodes_[net].clear();
+  }
+  auto order = [this](int a, int b) {
+    const TItemRef ia = nodes_[a].item, ib = nodes_[b].item;
+    return std::pair(KindIndex(ia.kind), ia.index) < std::pair(KindIndex(ib.kind), ib.index);
   };
-  auto takeName = [&](TNet& net, const std::string& name) {
-    if (!name.empty() && !net.userNamed) {
-      net.name = name;
-      net.userNamed = true;
+  std::sort(members.begin(), members.end(), order);
+  members.erase(std::unique(members.begin(), members.end()), members.end());
+  for (const int node : members) nodes_[node].net = -1;
+
+  freeNets_.insert(freeNets_.end(), nets.begin(), nets.end());
+  std::sort(freeNets_.begin(), freeNets_.end(), std::greater<>());
+  std::vector<int> filled;
+  std::vector<int> pending;
+  std::unordered_set<std::string> namesJoined;
+  for (const int start : members) {
+    if (nodes_[start].net >= 0) continue;
+    int net;
+    if (freeNets_.empty()) {
+      net = static_cast<int>(netlist_.nets.size());
+      netlist_.nets.emplace_back();
+      netNodes_.emplace_back();
+    } else {
+      net = freeNets_.back();
+      freeNets_.pop_back();
+    }
+    filled.push_back(net);
+    nodes_[start].net = net;
+    pending.assign(1, start);
+    while (!pending.empty()) {
+      const int node = pending.back();
+      pending.pop_back();
+      netNodes_[net].push_back(node);
+      auto reach = [&](int other) {
+        if (nodes_[other].net >= 0) return;
+        nodes_[other].net = net;
+        pending.push_back(other);
+      };
+      for (const int other : nodes_[node].neighbours) reach(other);
+      const std::string& name = NameOf(ViewOf(traces, nodes_[node].item));
+      if (!name.empty() && namesJoined.insert(name).second) {
+        for (const int other : named_.at(name)) reach(other);
+      }
+    }
+  }
+  for (const int net : filled) FillNet(traces, net);
+  // The slots no group took are left empty.
+  for (const int net : freeNets_) {
+    if (netNodes_[net].empty()) netlist_.nets[net] = TNet{};
+  }
+}
+
+void TNetTracker::FillNet(const TTraces& traces, int net) {
+  TNet filled;
+  for (const int node : netNodes_[net]) {
+    const TItemRef item = nodes_[node].item;
+    switch (item.kind) {
+      case TItemRef::TKind::Track:
+        filled.tracks.push_back(item.index);
+        netlist_.trackNet[item.index] = net;
+        break;
+      case TItemRef::TKind::Via:
+        filled.vias.push_back(item.index);
+        netlist_.viaNet[item.index] = net;
+        break;
+      case TItemRef::TKind::Pad:
+        filled.pads.push_back(item.index);
+        netlist_.padNet[item.index] = net;
+        break;
+    }
+  }
+  std::sort(filled.tracks.begin(), filled.tracks.end());
+  std::sort(filled.vias.begin(), filled.vias.end());
+  std::sort(filled.pads.begin(), filled.pads.end());
+  // The first item in order that carries a name gives it.
+  auto takeName = [&filled](const std::string& name) {
+    if (!name.empty() && !filled.userNamed) {
+      filled.name = name;
+      filled.userNamed = true;
     }
   };
-  for (int t = 0; t < trackCount; ++t) {
-    TNet& net = netlist.nets[assign(t, netlist.trackNet)];
-    net.tracks.push_back(t);
-    takeName(net, traces.tracks[t].netName);
+  for (const int t : filled.tracks) takeName(traces.tracks[t].netName);
+  for (const int v : filled.vias) takeName(traces.vias[v].netName);
+  for (const int p : filled.pads) {
+    takeName(traces.pads[p].netName);
+    if (!traces.pads[p].pin.empty()) filled.pins.push_back(traces.pads[p].pin);
   }
-  for (int v = 0; v < viaCount; ++v) {
-    TNet& net = netlist.nets[assign(trackCount + v, netlist.viaNet)];
-    net.vias.push_back(v);
-    takeName(net, traces.vias[v].netName);
-  }
-  for (int p = 0; p < padCount; ++p) {
-    TNet& net = netlist.nets[assign(trackCount + viaCount + p, netlist.padNet)];
-    net.pads.push_back(p);
-    takeName(net, traces.pads[p].netName);
-    if (!traces.pads[p].pin.empty()) net.pins.push_back(traces.pads[p].pin);
-  }
-  for (size_t n = 0; n < netlist.nets.size(); ++n) {
-    TNet& net = netlist.nets[n];
-    std::sort(net.pins.begin(), net.pins.end());
-    if (!net.userNamed) net.name = AutomaticName(net, n);
-  }
-  return netlist;
+  std::sort(filled.pins.begin(), filled.pins.end());
+  if (!filled.userNamed) filled.name = AutomaticName(filled, net);
+  netlist_.nets[net] = std::move(filled);
 }

@@ -9,6 +9,7 @@
 // as a user reads them off a board; the board's size in mm, once known, ties the two.
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct TTracePoint {
@@ -63,6 +64,9 @@ struct TTraces {
   bool Empty() const { return tracks.empty() && vias.empty() && pads.empty() && !boardSize; }
 };
 
+// Any one item; its alternatives are in the order of TItemRef's kinds.
+using TTraceItem = std::variant<TTraceTrack, TTraceVia, TTracePad>;
+
 // Any item, by kind and index into its list.
 struct TItemRef {
   enum class TKind { Track, Via, Pad };
@@ -92,9 +96,3 @@ struct TBoardScale {
 // Until the user gives the board's size, a nominal 10 pixels per mm, so items are drawn
 // and joined at a sensible size.
 TBoardScale BoardScale(const TTraces& traces, double frameWidth, double frameHeight);
-
-void RemoveItem(TTraces& traces, TItemRef item);
-// Moves an item by (dx, dy) frame pixels. A via or a pad takes along the track ends that
-// lie on its centre (where snapping put them) on the faces it reaches, so its joints
-// hold; a track moves alone.
-void MoveItem(TTraces& traces, TItemRef item, double dx, double dy);

@@ -10,6 +10,7 @@
 
 #include "app/alignment/align_action.h"
 #include "app/app_state.h"
+#include "app/history/history.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"
 #include "sample_board.h"
@@ -77,7 +78,7 @@ TEST_P(ResultDropped, WhenWhatItWasMadeFromChangedMeanwhile) {
   EXPECT_EQ(app.alignStatus, GetParam().status);
   EXPECT_EQ(app.corners, corners);
   EXPECT_EQ(app.flipX, flipX);
-  EXPECT_FALSE(app.stateBeforeAlign.has_value());
+  EXPECT_TRUE(app.history.done.empty());
   EXPECT_TRUE(app.alignedHoles.empty());
 }
 
@@ -143,6 +144,52 @@ TEST_F(AlignmentRunTest, ALongLineFitsTheBandAndTheKeysHelpShowsItWhole) {
     if (call->x > label->x && call->y >= label->y) whole += (whole.empty() ? "" : " ") + call->text;
   }
   EXPECT_EQ(whole, line);
+}
+
+}  // namespace
+
+namespace {
+
+void CtrlKey(TAppDriver& driver, int key) {
+  FeedKeyPress(key, kModCtrl);
+  driver.Frame(0, 0, false);
+}
+
+// A mark dropped on the view, as the Blend view drops one.
+void DropMark(float x, float y) {
+  auto mark = std::make_shared<tDrawMark>(x, y, app.markColors[0]);
+  app.marks.push_back(mark);
+  RecordMarkEdit({mark, true});
+}
+
+TEST_F(AlignmentRunTest, CtrlZTakesBackTheMarksPlacedAfterTheAlignmentFirst) {
+  AlignNow();
+  const auto aligned = app.corners;
+  ASSERT_EQ(app.history.done.size(), 1u);
+  const auto before = std::get<std::shared_ptr<const TAlignmentStep>>(app.history.done.back())->before.corners;
+  ASSERT_NE(before, aligned);
+  DropMark(400, 400);
+  CtrlKey(driver, 'Z');
+  EXPECT_TRUE(app.marks.empty());
+  EXPECT_EQ(app.corners, aligned) << "the alignment stays while a mark was newer";
+  CtrlKey(driver, 'Z');
+  EXPECT_EQ(app.corners, before);
+  EXPECT_EQ(app.alignStatus, "Alignment undone");
+  CtrlKey(driver, 'Y');
+  EXPECT_EQ(app.corners, aligned);
+  EXPECT_FALSE(app.alignedHoles.empty()) << "the rings come back with it";
+  CtrlKey(driver, 'Y');
+  EXPECT_EQ(app.marks.size(), 1u);
+}
+
+TEST_F(AlignmentRunTest, AnAlignmentWhoseHandlesMovedSinceIsNotUndone) {
+  AlignNow();
+  app.corners[1][0] += 1;
+  const auto moved = app.corners;
+  CtrlKey(driver, 'Z');
+  EXPECT_EQ(app.corners, moved);
+  EXPECT_EQ(app.alignStatus, "Nothing to undo: the handles changed since the alignment");
+  EXPECT_TRUE(app.history.done.empty() && app.history.undone.empty());
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ TEST_F(TraceToolsTest, TheFaceFollowsTheMixAndItsKeyTurnsItRound) {
     Key(c.mixKey);
     if (app.tracing.faceSwitched != c.switched) Key('F');
     app.traces.tracks.clear();
+    TracesReplaced();
     driver.Click(110, 300);
     driver.Click(210, 300);
     Key(27);

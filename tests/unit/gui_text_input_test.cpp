@@ -229,3 +229,25 @@ TEST_F(GuiTextInputTest, FocusedFieldUnderAnOpenListKeepsFocusAndTakesKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// The hint shows, in the border's colour, only while the field is empty and not focused.
+TEST_F(GuiTextInputTest, TheHintShowsOnlyInAnEmptyFieldNotBeingTypedIn) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool focused;
+    bool hinted;
+  } cases[] = {{"empty", "", false, true}, {"typed in", "", true, false}, {"filled", "R1", false, false}};
+  for (const auto& c : cases) {
+    gui.activeInputId = c.focused ? "pin" : "";
+    std::string value = c.text;
+    Frame(900, 300, 0, [&] { GuiTextInput("pin", value, 16, nullptr, 1, "pin (U3.7)"); });
+    const TDrawCall* hint = FindText(recorder, "pin (U3.7)");
+    EXPECT_EQ(hint != nullptr, c.hinted) << c.name;
+    if (hint) EXPECT_EQ(hint->state.r, gui.secondaryColor->r) << c.name;
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tracing/nets.h"
+#include "tracing/trace_edits.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(TracingNets, DeletingTheJointSplitsTheNet) {
   traces.tracks = {Track(TFace::A, {{0, 0}, {40, 0}}), Track(TFace::B, {{40, 0}, {40, 40}})};
   traces.vias = {Via({40, 0})};
   ASSERT_EQ(BuildNetlist(traces, Nominal()).nets.size(), 1u);
-  RemoveItem(traces, kVia0);
+  ApplyEdit(traces, EditRemoving(traces, kVia0));
   const TNetlist netlist = BuildNetlist(traces, Nominal());
   EXPECT_EQ(netlist.nets.size(), 2u);
   EXPECT_FALSE(SameNet(netlist, kTrack0, kTrack1));
@@ -97,13 +98,13 @@ TEST(TracingNets, MovingAViaOrPadTakesItsJointsAlong) {
                    Track(TFace::A, {{41, 0}, {80, 0}})};  // near the via, not on it
   traces.vias = {Via({40, 0})};
   traces.pads = {Pad({40, 40}, TTracePad::TSide::A)};
-  MoveItem(traces, kVia0, 5, -5);
+  ApplyEdit(traces, EditMoving(traces, kVia0, 5, -5));
   EXPECT_EQ(traces.vias[0].at, (TTracePoint{45, -5}));
   EXPECT_EQ(traces.tracks[0].points, (std::vector<TTracePoint>{{0, 0}, {45, -5}}));
   EXPECT_EQ(traces.tracks[1].points, (std::vector<TTracePoint>{{45, -5}, {40, 40}}));
   EXPECT_EQ(traces.tracks[2].points, (std::vector<TTracePoint>{{41, 0}, {80, 0}}));
   // A pad on A leaves B's track end where it was.
-  MoveItem(traces, kPad0, 10, 0);
+  ApplyEdit(traces, EditMoving(traces, kPad0, 10, 0));
   EXPECT_EQ(traces.pads[0].at, (TTracePoint{50, 40}));
   EXPECT_EQ(traces.tracks[1].points.back(), (TTracePoint{40, 40}));
   EXPECT_EQ(BuildNetlist(traces, Nominal()).nets.size(), 3u);  // the via still joins 0 and 1

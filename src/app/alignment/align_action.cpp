@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "app/history/history.h"
 #include "app/images/corners.h"
 #include "app/blend_view/detail_view.h"
 #include "app/input_focus.h"
@@ -223,7 +224,7 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
     SetAlignStatus("Not aligned: " + reason);
     return false;
   }
-  app.stateBeforeAlign = CaptureAlignment();
+  const TAlignmentSnapshot before = CaptureAlignment();
   app.flipX[1] = placement->orientationB.flipX;
   app.flipY[1] = placement->orientationB.flipY;
   app.rotationIndex[1] = placement->orientationB.rotationIndex;
@@ -234,25 +235,31 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
   app.alignedHoles = HolesInRectangle(result, CurrentGeometry(0));
   SetAlignStatus(AlignSummary(result));
   ShowChangedHandles();
+  RecordAlignment(std::make_shared<const TAlignmentStep>(TAlignmentStep{before, app.alignedState, app.alignedHoles, app.alignStatus}));
   return true;
 }
 
-void UndoAlignment() {
-  if (!app.stateBeforeAlign) return;
-  if (CaptureAlignment().SameHandles(app.alignedState)) {
-    RestoreAlignment(*app.stateBeforeAlign);
-    app.alignedHoles.clear();
-    SetAlignStatus("Alignment undone");
-  } else {
-    app.alignedHoles.clear();
+bool UndoAlignment(const TAlignmentStep& step) {
+  app.alignedHoles.clear();
+  if (!CaptureAlignment().SameHandles(step.after)) {
     SetAlignStatus("Nothing to undo: the handles changed since the alignment");
+    return false;
   }
-  app.stateBeforeAlign.reset();
+  RestoreAlignment(step.before);
+  SetAlignStatus("Alignment undone");
+  return true;
 }
 
-void HandleAlignKeys() {
-  if (!ViewKeysActive()) return;
-  if (KeyChordHit('Z', kModCtrl)) UndoAlignment();
+bool RedoAlignment(const TAlignmentStep& step) {
+  if (!CaptureAlignment().SameHandles(step.before)) {
+    SetAlignStatus("Nothing to redo: the handles changed since the alignment was undone");
+    return false;
+  }
+  RestoreAlignment(step.after);
+  app.alignedState = step.after;
+  app.alignedHoles = step.holes;
+  SetAlignStatus(step.status);
+  return true;
 }
 
 void StopAlignment() {

@@ -2,11 +2,14 @@
 // "Align" as the user meets it: the Blend band's button or the L key lines the faces up
 // by their holes on a thread of its own while the window goes on drawing; the result
 // sets B's flips and turn and both slots' handles, with "Perspective" on at 100%, and the
-// band says in one line what was done, or why nothing was. Ctrl+Z goes back.
+// band says in one line what was done, or why nothing was. Ctrl+Z goes back, as it does
+// for any edit (app/history).
 #include <string>
+#include <vector>
 
 #include "align/align.h"
 #include "app/alignment/align_placement.h"
+#include "app/app_state.h"
 
 // Starts lining up the two loaded pictures; does nothing while a run is going or a slot
 // is empty. Refines from the handles when the user has moved them.
@@ -27,11 +30,18 @@ bool ApplyAlignmentResult(const TAlignResult& result);
 // finished run (before the frame's grabs are taken, so the new orientation is grabbed
 // at once) if the pictures and handles are still those it was made from.
 void FinishAlignment();
-// Ctrl+Z: back to the handles, orientations and view before the last alignment, while
-// nothing has changed them since.
-void UndoAlignment();
-// Ctrl+Z, whenever no text field or dialog takes the keys.
-void HandleAlignKeys();
+// An alignment as the history keeps it: the handles, orientations and view it replaced
+// and those it set, with the band's line and the rings it showed.
+struct TAlignmentStep {
+  TAlignmentSnapshot before, after;
+  std::vector<TShownHole> holes;
+  std::string status;
+};
+// Ctrl+Z: back to the handles, orientations and view before the alignment, while nothing
+// has changed them since; false, saying so in the band, when something has.
+bool UndoAlignment(const TAlignmentStep& step);
+// Ctrl+Y: the alignment again, while the handles are those it replaced.
+bool RedoAlignment(const TAlignmentStep& step);
 // Cancel: the running alignment stops at its next step and changes nothing; the band
 // says so once it has.
 void StopAlignment();

@@ -1,6 +1,7 @@
 #include "app/blend_view/marks.h"
 
 #include "app/app_state.h"
+#include "app/history/history.h"
 #include "app/input_focus.h"
 #include "app/view_transform.h"
 #include "platform/draw.h"
@@ -73,7 +74,7 @@ void DrawMarks() {
         pending.x = static_cast<float>(spot.x);
         pending.y = static_cast<float>(spot.y);
         app.marks.push_back(app.pendingMark);
-        app.pendingMark.reset();
+        RecordMarkEdit({std::move(app.pendingMark), true});
       }
     }
   }
@@ -81,7 +82,10 @@ void DrawMarks() {
 }
 
 void UndoMark() {
-  if (!app.marks.empty()) app.marks.pop_back();
+  if (app.marks.empty()) return;
+  // The band's "Undo" is an edit of its own, which Ctrl+Z takes back in turn.
+  RecordMarkEdit({app.marks.back(), false});
+  app.marks.pop_back();
 }
 
 void ClearPendingMark() { app.pendingMark.reset(); }

@@ -14,10 +14,12 @@
 #include "app/images/corners.h"
 #include "app/blend_view/detail_view.h"
 #include "app/error_dialog.h"
+#include "app/history/history.h"
 #include "app/export/export_job.h"
 #include "app/images/image_slots.h"
 #include "app/input_focus.h"
 #include "app/picture_load.h"
+#include "app/tracing/trace_tools.h"
 #include "gui/gui.h"
 #include "platform/atomic_file.h"
 #include "platform/clock.h"
@@ -442,11 +444,9 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
   app.difference = session.difference;
   app.traces = session.traces;
   app.sessionUnknownMembers = session.unknownMembers;
-  // The traces of the old work are gone with it: nothing of them is being laid or held.
-  app.tracing.laying.clear();
-  app.tracing.selected.reset();
-  app.tracing.moving = false;
-  app.tracing.sizeText.clear();
+  // The old work's traces and history are gone with it.
+  TracesReplaced();
+  ForgetHistory();
   // The pictures and corners of the old work are gone: the Blend view rectifies again on
   // the next visit.
   app.activeTab = 0;

@@ -1,13 +1,23 @@
 // Drawing the traces over the blend: each face's copper in its colour (the face not being
-// traced fainter), vias and pads, the hovered net lit on both faces, the selection, the
-// items joined to nothing, and the track being laid with its next segment to the pointer.
+// traced fainter), vias and pads, the items joined to nothing, the hovered net lit on both
+// faces, the selection, and the track being laid with its next segment to the pointer.
+//
+// A traced board holds tens of thousands of items, more than a frame can afford to draw
+// one call at a time. So the traces are painted (with OpenCV) into one picture of the
+// canvas, made again only when they, the view or the traced face change, and each frame
+// draws that picture; only what changes as the pointer moves (the lit net, the selection,
+// the track being laid) is drawn over it call by call.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+
+#include <opencv2/imgproc.hpp>
 
 #include "app/app_state.h"
 #include "app/tracing/trace_tools.h"
 #include "app/view_transform.h"
 #include "platform/draw.h"
+#include "platform/image.h"
 #include "tracing/picking.h"
 
 namespace {
@@ -23,11 +33,18 @@ constexpr TRgb kSelectedColour = {255, 255, 255};
 constexpr TRgb kAloneColour = {255, 0, 255};
 constexpr float kOtherFaceAlpha = 0.45f;
 
-// How the view shows the frame: a rectangle point in the window, and a length in mm on
-// the screen.
+// How the view shows the frame: a rectangle point in the window, a length in mm on the
+// screen, and the part of the frame the canvas shows (with a margin for the widest item),
+// so that zoomed in, only the items in sight are drawn.
 struct TViewScale {
   TBoardScale board;
   double zoom;
+  TTracePoint seenFrom, seenTo;
+  bool Seen(TTracePoint a, TTracePoint b) const {
+    return std::max(a.x, b.x) >= seenFrom.x && std::min(a.x, b.x) <= seenTo.x && std::max(a.y, b.y) >= seenFrom.y &&
+           std::min(a.y, b.y) <= seenTo.y;
+  }
+  bool Seen(TTracePoint p) const { return Seen(p, p); }
   TVec2 Window(TTracePoint p) const {
     const TVec2 screen = app.blendView.RectangleToScreen({p.x, p.y});
     return {screen.x + kCanvasX, screen.y + kCanvasY};
@@ -52,52 +69,165 @@ void DrawWideSegment(TVec2 a, TVec2 b, float width) {
 }
 
 void DrawPolyline(const std::vector<TTracePoint>& points, float width, const TViewScale& view) {
-  for (size_t s = 0; s + 1 < points.size(); ++s) DrawWideSegment(view.Window(points[s]), view.Window(points[s + 1]), width);
+  for (size_t s = 0; s + 1 < points.size(); ++s) {
+    if (view.Seen(points[s], points[s + 1])) DrawWideSegment(view.Window(points[s]), view.Window(points[s + 1]), width);
+  }
 }
 
-// The colour an item shows in while tracing: selected, in the hovered net, alone, or its
-// own; with "Trace" off, its own.
-TRgb ItemColour(TItemRef item, TRgb own) {
-  const TTracingState& tracing = app.tracing;
-  if (!tracing.on) return own;
-  if (tracing.selected == item) return kSelectedColour;
+TRgb FaceColour(TFace face) { return kFaceColour[face == TFace::A ? 0 : 1]; }
+
+// The colour an item shows in the picture of the traces: alone while tracing, or its own.
+TRgb LayerColour(TItemRef item, TRgb own) {
+  if (!app.tracing.on) return own;
   const TNetlist& nets = CurrentNets();
-  const int net = nets.NetOf(item);
-  if (net == tracing.hoveredNet) return kNetColour;
-  if (nets.nets[net].ItemCount() == 1) return kAloneColour;
-  return own;
+  return nets.nets[nets.NetOf(item)].ItemCount() == 1 ? kAloneColour : own;
 }
 
-void DrawTracks(TFace face, float alpha, const TViewScale& view) {
-  SetAlpha(alpha);
+// A pad's or via's size on the screen, pixels.
+TVec2 PadSize(const TTracePad& pad, const TViewScale& view) {
+  return {std::max(2.0, pad.widthMm / view.board.mmPerPixelX * view.zoom),
+          std::max(2.0, pad.heightMm / view.board.mmPerPixelY * view.zoom)};
+}
+float ViaOuter(const TTraceVia& via, const TViewScale& view) { return std::max(3.0f, view.ScreenLength(via.diameterMm)); }
+float ViaDrill(const TTraceVia& via, const TViewScale& view) {
+  return std::min(ViaOuter(via, view) - 2, view.ScreenLength(via.drillMm));
+}
+
+// ---- the picture of the traces
+
+// Points go to OpenCV in eighths of a pixel, so items stay where they are at any zoom.
+constexpr int kSubpixelBits = 3;
+constexpr double kSubpixel = 1 << kSubpixelBits;
+
+cv::Point Fixed(TVec2 canvasPoint) {
+  return {static_cast<int>(std::lround(canvasPoint.x * kSubpixel)), static_cast<int>(std::lround(canvasPoint.y * kSubpixel))};
+}
+
+cv::Scalar Paint(TRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
+
+struct TPainter {
+  cv::Mat canvas;
+  const TViewScale& view;
+  cv::Point At(TTracePoint p) const {
+    const TVec2 window = view.Window(p);
+    return Fixed({window.x - kCanvasX, window.y - kCanvasY});
+  }
+  int Radius(float diameter) const { return static_cast<int>(std::lround(diameter / 2 * kSubpixel)); }
+};
+
+void PaintTracks(TPainter& painter, TFace face, float alpha) {
   for (size_t t = 0; t < app.traces.tracks.size(); ++t) {
     const TTraceTrack& track = app.traces.tracks[t];
     if (track.face != face) continue;
-    Use(ItemColour({TItemRef::TKind::Track, static_cast<int>(t)}, kFaceColour[face == TFace::A ? 0 : 1]));
-    DrawPolyline(track.points, view.ScreenLength(track.widthMm), view);
+    const cv::Scalar colour = Paint(LayerColour({TItemRef::TKind::Track, static_cast<int>(t)}, FaceColour(face)), alpha);
+    const int width = std::max(1, static_cast<int>(std::lround(painter.view.ScreenLength(track.widthMm))));
+    for (size_t s = 0; s + 1 < track.points.size(); ++s) {
+      if (!painter.view.Seen(track.points[s], track.points[s + 1])) continue;
+      cv::line(painter.canvas, painter.At(track.points[s]), painter.At(track.points[s + 1]), colour, width, cv::LINE_8,
+               kSubpixelBits);
+    }
   }
 }
 
-void DrawViasAndPads(const TViewScale& view) {
-  SetAlpha(1);
+void PaintViasAndPads(TPainter& painter) {
+  const TViewScale& view = painter.view;
   for (size_t p = 0; p < app.traces.pads.size(); ++p) {
     const TTracePad& pad = app.traces.pads[p];
-    const TVec2 at = view.Window(pad.at);
-    const float w = static_cast<float>(std::max(2.0, pad.widthMm / view.board.mmPerPixelX * view.zoom));
-    const float h = static_cast<float>(std::max(2.0, pad.heightMm / view.board.mmPerPixelY * view.zoom));
-    Use(ItemColour({TItemRef::TKind::Pad, static_cast<int>(p)}, kPadColour));
-    DrawRect(static_cast<float>(at.x) - w / 2, static_cast<float>(at.y) - h / 2, w, h);
+    if (!view.Seen(pad.at)) continue;
+    const TVec2 size = PadSize(pad, view);
+    const cv::Point at = painter.At(pad.at);
+    const cv::Point half = Fixed({size.x / 2, size.y / 2});
+    cv::rectangle(painter.canvas, at - half, at + half, Paint(LayerColour({TItemRef::TKind::Pad, int(p)}, kPadColour), 1),
+                  cv::FILLED, cv::LINE_8, kSubpixelBits);
   }
   for (size_t v = 0; v < app.traces.vias.size(); ++v) {
     const TTraceVia& via = app.traces.vias[v];
-    const TVec2 at = view.Window(via.at);
-    const float outer = std::max(3.0f, view.ScreenLength(via.diameterMm));
-    const float drill = std::min(outer - 2, view.ScreenLength(via.drillMm));
-    Use(ItemColour({TItemRef::TKind::Via, static_cast<int>(v)}, kViaColour));
-    DrawOval(static_cast<float>(at.x) - outer / 2, static_cast<float>(at.y) - outer / 2, outer, outer);
-    SetColor(30, 30, 30);
-    DrawOval(static_cast<float>(at.x) - drill / 2, static_cast<float>(at.y) - drill / 2, drill, drill);
+    if (!view.Seen(via.at)) continue;
+    const cv::Point at = painter.At(via.at);
+    cv::circle(painter.canvas, at, painter.Radius(ViaOuter(via, view)),
+               Paint(LayerColour({TItemRef::TKind::Via, int(v)}, kViaColour), 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
+    // A drill under two pixels across would be a dot lost in the ring.
+    const float drill = ViaDrill(via, view);
+    if (drill >= 2) cv::circle(painter.canvas, at, painter.Radius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
   }
+}
+
+// The picture of the traces as the view shows them now, painted again when what it shows
+// has changed.
+const std::shared_ptr<TImage>& TracesPicture(const TViewScale& view, TFace traced) {
+  TTraceLayer& layer = app.tracing.layer;
+  const TTraceLayer::TShown shown{app.tracing.revision,   app.tracing.on, traced, app.blendView.zoomStep,
+                                  app.blendView.topLeft.x, app.blendView.topLeft.y, CanvasWidth(), CanvasHeight()};
+  if (layer.image && layer.shown == shown) return layer.image;
+  const bool sized = layer.pixmap && layer.pixmap->width == shown.width && layer.pixmap->height == shown.height;
+  if (!sized) layer.pixmap = TPixmap::Create(shown.width, shown.height, TPixelFormat::RGBA8);
+  TPainter painter{cv::Mat(shown.height, shown.width, CV_8UC4, layer.pixmap->pixels.data(), layer.pixmap->pitch), view};
+  painter.canvas.setTo(cv::Scalar::all(0));
+  // The face being traced on top, the other beneath it and fainter.
+  PaintTracks(painter, traced == TFace::A ? TFace::B : TFace::A, kOtherFaceAlpha);
+  PaintTracks(painter, traced, 1);
+  PaintViasAndPads(painter);
+  if (layer.image && sized) {
+    SetImagePixels(*layer.image, *layer.pixmap);
+  } else {
+    layer.image = LoadImage(layer.pixmap, 0);
+  }
+  layer.shown = shown;
+  return layer.image;
+}
+
+// ---- drawn over it, call by call
+
+void DrawItem(TItemRef item, TRgb colour, const TViewScale& view) {
+  Use(colour);
+  switch (item.kind) {
+    case TItemRef::TKind::Track: {
+      const TTraceTrack& track = app.traces.tracks[item.index];
+      DrawPolyline(track.points, view.ScreenLength(track.widthMm), view);
+      break;
+    }
+    case TItemRef::TKind::Via: {
+      const TTraceVia& via = app.traces.vias[item.index];
+      if (!view.Seen(via.at)) break;
+      const TVec2 at = view.Window(via.at);
+      const float outer = ViaOuter(via, view);
+      DrawOval(static_cast<float>(at.x) - outer / 2, static_cast<float>(at.y) - outer / 2, outer, outer);
+      break;
+    }
+    case TItemRef::TKind::Pad: {
+      const TTracePad& pad = app.traces.pads[item.index];
+      if (!view.Seen(pad.at)) break;
+      const TVec2 at = view.Window(pad.at), size = PadSize(pad, view);
+      DrawRect(static_cast<float>(at.x - size.x / 2), static_cast<float>(at.y - size.y / 2), static_cast<float>(size.x),
+               static_cast<float>(size.y));
+      break;
+    }
+  }
+}
+
+// The hovered net in its colour on both faces, and the selection over it.
+void DrawLitItems(const TViewScale& view) {
+  const TTracingState& tracing = app.tracing;
+  if (!tracing.on) return;
+  SetAlpha(1);
+  const TNetlist& nets = CurrentNets();
+  if (tracing.hoveredNet >= 0 && tracing.hoveredNet < static_cast<int>(nets.nets.size())) {
+    const TNet& net = nets.nets[tracing.hoveredNet];
+    for (const int t : net.tracks) DrawItem({TItemRef::TKind::Track, t}, kNetColour, view);
+    for (const int p : net.pads) DrawItem({TItemRef::TKind::Pad, p}, kNetColour, view);
+    for (const int v : net.vias) DrawItem({TItemRef::TKind::Via, v}, kNetColour, view);
+  }
+  if (tracing.selected) DrawItem(*tracing.selected, kSelectedColour, view);
+}
+
+// The largest width, diameter or pad side of the traces, mm: how far an item may reach
+// into sight from a centre or segment out of it.
+double WidestItemMm() {
+  double widest = kTrackWidthsMm[std::size(kTrackWidthsMm) - 1];
+  for (const TTraceTrack& track : app.traces.tracks) widest = std::max(widest, track.widthMm);
+  for (const TTraceVia& via : app.traces.vias) widest = std::max(widest, via.diameterMm);
+  for (const TTracePad& pad : app.traces.pads) widest = std::max({widest, pad.widthMm, pad.heightMm});
+  return widest;
 }
 
 void DrawLayingTrack(const TViewScale& view) {
@@ -122,14 +252,19 @@ void DrawTraces() {
   int r, g, b;
   GetColor(r, g, b);
   const float alpha = GetAlpha();
-  const TViewScale view{BoardScale(app.traces, CanvasWidth(), CanvasHeight()), app.blendView.Zoom()};
+  const TBoardScale board = BoardScale(app.traces, CanvasWidth(), CanvasHeight());
+  const TVec2 from = app.blendView.ScreenToRectangle({0, 0});
+  const TVec2 to = app.blendView.ScreenToRectangle({double(CanvasWidth()), double(CanvasHeight())});
+  const double margin = board.PixelsFromMm(WidestItemMm());
+  const TViewScale view{board, app.blendView.Zoom(), {std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin},
+                        {std::max(from.x, to.x) + margin, std::max(from.y, to.y) + margin}};
   SetViewport(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
   // The face being traced on top, the other beneath it and fainter.
-  const TFace traced = TracedFace();
-  const TFace other = traced == TFace::A ? TFace::B : TFace::A;
-  DrawTracks(other, kOtherFaceAlpha, view);
-  DrawTracks(traced, 1, view);
-  DrawViasAndPads(view);
+  const std::shared_ptr<TImage>& picture = TracesPicture(view, TracedFace());
+  SetAlpha(1);
+  SetColor(255, 255, 255);
+  DrawImage(picture, kCanvasX, kCanvasY);
+  DrawLitItems(view);
   DrawLayingTrack(view);
   SetViewport(0, 0, app.screenWidth, app.screenHeight);
   SetAlpha(alpha);

@@ -2,6 +2,8 @@
 // The Blend view's tracing tools: their state in the application record. The traces
 // themselves (app.traces) are the work, saved in the session; this is how they are being
 // edited.
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +11,27 @@
 #include "tracing/nets.h"
 #include "tracing/traces.h"
 
+struct TPixmap;
+struct TImage;
+
 enum class TTraceTool { Track, Via, Pad, Select };
+
+// The traces painted as one picture of the canvas (app/tracing/trace_drawing.cpp), and
+// what it shows: painted again only when that changes.
+struct TTraceLayer {
+  struct TShown {
+    uint64_t revision = 0;
+    int on = 0;
+    TFace traced = TFace::A;
+    int zoomStep = 0;
+    double panX = 0, panY = 0;
+    int width = 0, height = 0;
+    bool operator==(const TShown&) const = default;
+  };
+  TShown shown;
+  std::shared_ptr<TPixmap> pixmap;
+  std::shared_ptr<TImage> image;
+};
 
 struct TTracingState {
   // "Trace" is on: the mark tools row gives way to the tracing tools, and clicks on the
@@ -30,9 +52,14 @@ struct TTracingState {
   std::string pinText;
   std::string netText;
   std::string sizeText;
-  // The nets of the traces as they were when last worked out, kept until they change.
-  TTraces netsOf;
-  TNetlist nets;
+  // The nets of the traces, brought up to date by each edit, and a count of the edits
+  // (and replacements) the traces have had, which tells their picture it is stale.
+  TNetTracker nets;
+  uint64_t revision = 0;
+  TTraceLayer layer;
+  // The drag has made its first step, an edit in the history that its later steps
+  // lengthen: a drag is undone at once, however many frames it took.
+  bool dragStarted = false;
   int hoveredNet = -1;
 };
 

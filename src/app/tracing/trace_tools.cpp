@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/history/history.h"
 #include "app/blend_view/marks.h"
 #include "app/input_focus.h"
 #include "app/view_transform.h"
@@ -40,6 +41,13 @@ TTracePoint MouseInRectangle() {
   return {p.x, p.y};
 }
 
+void ApplyTraceEdit(const TTraceEdit& edit) {
+  CurrentNets();  // the nets of the traces the edit starts from, at their scale
+  ApplyEdit(app.traces, edit);
+  Tracing().nets.Update(app.traces, edit);
+  ++Tracing().revision;
+}
+
 void EndTrack() {
   TTracingState& tracing = Tracing();
   if (tracing.laying.size() >= 2) {
@@ -47,7 +55,7 @@ void EndTrack() {
     track.face = tracing.layingFace;
     track.widthMm = kTrackWidthsMm[tracing.widthIndex];
     track.points = tracing.laying;
-    app.traces.tracks.push_back(std::move(track));
+    EditTraces(EditAdding(app.traces, std::move(track)));
   }
   tracing.laying.clear();
 }
@@ -71,7 +79,7 @@ void LayTrackPoint(TTracePoint p) {
 void PlaceVia(TTracePoint p) {
   TTraceVia via;
   via.at = p;
-  app.traces.vias.push_back(via);
+  EditTraces(EditAdding(app.traces, via));
 }
 
 void PlacePad(TTracePoint p) {
@@ -80,28 +88,16 @@ void PlacePad(TTracePoint p) {
   pad.at = p;
   pad.side = TracedFace() == TFace::A ? TTracePad::TSide::A : TTracePad::TSide::B;
   pad.pin = tracing.pinText;
-  app.traces.pads.push_back(pad);
+  EditTraces(EditAdding(app.traces, pad));
   tracing.pinText = NextPin(tracing.pinText);
 }
 
 void DeleteSelected() {
   TTracingState& tracing = Tracing();
   if (!tracing.selected) return;
-  RemoveItem(app.traces, *tracing.selected);
+  EditTraces(EditRemoving(app.traces, *tracing.selected));
   tracing.selected.reset();
   tracing.moving = false;
-}
-
-std::string& NetNameOf(TItemRef item) {
-  switch (item.kind) {
-    case TItemRef::TKind::Via:
-      return app.traces.vias.at(item.index).netName;
-    case TItemRef::TKind::Pad:
-      return app.traces.pads.at(item.index).netName;
-    case TItemRef::TKind::Track:
-      break;
-  }
-  return app.traces.tracks.at(item.index).netName;
 }
 
 // The selected item's net takes the typed name; its other items let go of theirs, so the
@@ -110,11 +106,7 @@ void NameSelectedNet() {
   TTracingState& tracing = Tracing();
   if (!tracing.selected) return;
   const TNetlist& nets = CurrentNets();
-  const TNet& net = nets.nets.at(nets.NetOf(*tracing.selected));
-  for (const int t : net.tracks) app.traces.tracks[t].netName.clear();
-  for (const int v : net.vias) app.traces.vias[v].netName.clear();
-  for (const int p : net.pads) app.traces.pads[p].netName.clear();
-  NetNameOf(*tracing.selected) = tracing.netText;
+  EditTraces(EditNamingNet(app.traces, nets.nets.at(nets.NetOf(*tracing.selected)), *tracing.selected, tracing.netText));
 }
 
 void ToolButton(const char* label, TTraceTool tool) {
@@ -147,12 +139,40 @@ TFace TracedFace() {
 }
 
 const TNetlist& CurrentNets() {
-  TTracingState& tracing = Tracing();
-  if (!(tracing.netsOf == app.traces)) {
-    tracing.nets = BuildNetlist(app.traces, Scale());
-    tracing.netsOf = app.traces;
+  TNetTracker& nets = Tracing().nets;
+  // A new board size or canvas is a new scale: what reaches what is worked out afresh.
+  const TBoardScale scale = Scale();
+  if (nets.Scale().mmPerPixelX != scale.mmPerPixelX || nets.Scale().mmPerPixelY != scale.mmPerPixelY) {
+    nets.Rebuild(app.traces, scale);
   }
-  return tracing.nets;
+  return nets.Nets();
+}
+
+void EditTraces(const TTraceEdit& edit, bool continuesLast) {
+  if (edit.Empty()) return;
+  ApplyTraceEdit(edit);
+  RecordTraceEdit(edit, continuesLast);
+}
+
+void EditTracesFromHistory(const TTraceEdit& edit) {
+  ApplyTraceEdit(edit);
+  // The items may have moved in their lists: nothing stays held, and the size field
+  // shows the board's size as it is now.
+  TTracingState& tracing = Tracing();
+  tracing.selected.reset();
+  tracing.moving = false;
+  if (edit.boardSize) tracing.sizeText.clear();
+}
+
+void TracesReplaced() {
+  TTracingState& tracing = Tracing();
+  tracing.laying.clear();
+  tracing.selected.reset();
+  tracing.moving = false;
+  tracing.dragStarted = false;
+  tracing.sizeText.clear();
+  tracing.nets.Rebuild(app.traces, Scale());
+  ++tracing.revision;
 }
 
 bool TraceFieldFocused() {
@@ -196,14 +216,14 @@ void TraceToolsRow() {
   }
   static const std::vector<std::string> widthLabels = {"0.15", "0.25", "0.4", "0.6", "1.0"};
   GuiDropdown("trackwidth", widthLabels, tracing.widthIndex, nullptr, 1);
-  GuiTextInput(kPinFieldId, tracing.pinText, 16, nullptr, 2);
-  GuiTextInput(kNetFieldId, tracing.netText, 24, nullptr, 2);
+  GuiTextInput(kPinFieldId, tracing.pinText, 16, nullptr, 2, "pin (U3.7)");
+  GuiTextInput(kNetFieldId, tracing.netText, 24, nullptr, 2, "net (GND)");
   if (GuiButton("Name", 0, 1)) NameSelectedNet();
   GuiTextInput(kSizeFieldId, tracing.sizeText, 20,
                [](const std::string& text) {
-                 if (const auto size = ParseBoardSize(text)) app.traces.boardSize = size;
+                 if (const auto size = ParseBoardSize(text)) EditTraces(EditSizingBoard(app.traces, size));
                },
-               2);
+               2, "board WxH mm");
   GuiLabel(PointerText(), 0, 1, 2);
   GuiRowEnd();
 }
@@ -218,8 +238,11 @@ void TraceOnCanvas() {
   if (tracing.moving) {
     if (!app.mouseDown || !tracing.selected) {
       tracing.moving = false;
-    } else {
-      MoveItem(app.traces, *tracing.selected, at.x - tracing.moveFrom.x, at.y - tracing.moveFrom.y);
+    } else if (at != tracing.moveFrom) {
+      // The drag's first step starts an edit in the history; the rest lengthen it.
+      EditTraces(EditMoving(app.traces, *tracing.selected, at.x - tracing.moveFrom.x, at.y - tracing.moveFrom.y),
+                 tracing.dragStarted);
+      tracing.dragStarted = true;
       tracing.moveFrom = at;
     }
   }
@@ -232,6 +255,7 @@ void TraceOnCanvas() {
         const auto pick = PickItem(app.traces, at, TracedFace(), Reach(), Scale());
         tracing.selected = pick ? std::optional<TItemRef>(pick->item) : std::nullopt;
         tracing.moving = pick.has_value();
+        tracing.dragStarted = false;
         tracing.moveFrom = at;
         break;
       }

@@ -15,6 +15,7 @@
 // Hovering any item lights its whole net on both faces; items joined to nothing show in
 // their own colour. Every point goes through the Blend view's zoom and pan.
 #include "tracing/nets.h"
+#include "tracing/trace_edits.h"
 #include "tracing/traces.h"
 
 // The "Trace" toggle, at the cursor of the band's row that holds it.
@@ -33,8 +34,15 @@ void DrawTraces();
 
 // The face a click traces on now.
 TFace TracedFace();
-// The nets of the traces as they are now: worked out again only after an edit (the
-// traces differ from those the kept nets were made of).
+// The nets of the traces as they are now, brought up to date by each edit.
 const TNetlist& CurrentNets();
+// Every change to the traces goes through here: it is applied, the nets follow it, and
+// the history keeps it (as a step of the last edit, for a drag's later frames).
+void EditTraces(const TTraceEdit& edit, bool continuesLast = false);
+// An edit undone or made again: applied, with the nets following, and nothing held.
+void EditTracesFromHistory(const TTraceEdit& edit);
+// The traces were replaced whole (a session opened): nothing of the old ones is being
+// laid, held or dragged, and the nets are worked out afresh.
+void TracesReplaced();
 // One of the tracing tools' fields (pin, net, board size) holds the focus and is drawn.
 bool TraceFieldFocused();

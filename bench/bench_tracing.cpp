@@ -1,0 +1,229 @@
+// A traced board of 20,000 track segments, 5,000 vias and 2,000 pads (100 x 80 mm on the
+// Blend view's rectangle): how long the nets take to follow an edit, the traces to be
+// drawn over the blend at each zoom (OpenGL, waited for), and the session to be saved
+// and opened.
+//
+// Needs a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tracing
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/sessions/session.h"
+#include "app/tracing/trace_tools.h"
+#include "platform/draw.h"
+#include "platform/image.h"
+#include "platform/window.h"
+#include "tracing/nets.h"
+#include "tracing/trace_edits.h"
+
+namespace {
+
+constexpr double kFrameWidth = 1004, kFrameHeight = 578;
+
+// A via every 10 x 11.5 frame pixels (100 columns, 50 rows). Each via starts a
+// four-segment track on A or B that ends on the next via of its row, so a row's vias are
+// one net until a gap breaks it (every 8th via sits in its own); every 5th via has a pad
+// of a pin on its centre.
+TTraces LargeBoard() {
+  TTraces traces;
+  traces.boardSize = TBoardSizeMm{100, 80};
+  constexpr int kColumns = 100, kRows = 50;
+  const double dx = kFrameWidth / kColumns, dy = kFrameHeight / kRows;
+  for (int row = 0; row < kRows; ++row) {
+    for (int column = 0; column < kColumns; ++column) {
+      const TTracePoint at{(column + 0.5) * dx, (row + 0.5) * dy};
+      TTraceVia via;
+      via.at = at;
+      traces.vias.push_back(via);
+      if ((row * kColumns + column) % 5 == 0 && traces.pads.size() < 2000) {
+        TTracePad pad;
+        pad.at = at;
+        pad.side = TTracePad::TSide::Through;
+        pad.widthMm = pad.heightMm = 0.5;
+        pad.drillMm = 0.3;
+        pad.pin = "U" + std::to_string(row) + "." + std::to_string(column);
+        traces.pads.push_back(pad);
+      }
+      if (column + 1 == kColumns || column % 8 == 7) continue;
+      TTraceTrack track;
+      track.face = (row + column) % 2 ? TFace::A : TFace::B;
+      track.widthMm = 0.15;
+      const TTracePoint to{at.x + dx, at.y};
+      track.points = {at, {at.x + dx * 0.25, at.y + dy * 0.3}, {at.x + dx * 0.5, at.y + dy * 0.3},
+                      {at.x + dx * 0.75, at.y + dy * 0.3}, to};
+      traces.tracks.push_back(track);
+    }
+  }
+  // Filled up to 20,000 segments with short stubs on B that end on nothing.
+  while (traces.tracks.size() * 4 < 20000) {
+    const size_t n = traces.tracks.size();
+    TTraceTrack stub;
+    stub.face = TFace::B;
+    stub.widthMm = 0.15;
+    const TTracePoint at{double(n % 997), double((n * 7) % 571)};
+    stub.points = {at, {at.x + 1, at.y}, {at.x + 2, at.y}, {at.x + 3, at.y}, {at.x + 4, at.y}};
+    traces.tracks.push_back(stub);
+  }
+  return traces;
+}
+
+TBoardScale LargeScale(const TTraces& traces) { return BoardScale(traces, kFrameWidth, kFrameHeight); }
+
+// One edit and its reversal, each followed by the nets; only the edit is timed.
+template <typename TMakeEdit>
+void MeasureEdit(benchmark::State& state, const TMakeEdit& makeEdit) {
+  TTraces traces = LargeBoard();
+  TNetTracker tracker;
+  tracker.Rebuild(traces, LargeScale(traces));
+  for (auto _ : state) {
+    state.PauseTiming();
+    const TTraceEdit edit = makeEdit(traces);
+    const TTraceEdit back = Reversed(edit);
+    state.ResumeTiming();
+    ApplyEdit(traces, edit);
+    tracker.Update(traces, edit);
+    benchmark::DoNotOptimize(tracker.Nets().nets.data());
+    state.PauseTiming();
+    ApplyEdit(traces, back);
+    tracker.Update(traces, back);
+    state.ResumeTiming();
+  }
+  state.counters["nets"] = static_cast<double>(tracker.Nets().nets.size());
+}
+
+void BM_NetsAfterAddingATrack(benchmark::State& state) {
+  MeasureEdit(state, [](const TTraces& traces) {
+    TTraceTrack track;
+    track.points = {traces.vias[7].at, traces.vias[8].at};  // joins two nets of a row
+    return EditAdding(traces, track);
+  });
+}
+BENCHMARK(BM_NetsAfterAddingATrack)->Unit(benchmark::kMicrosecond);
+
+void BM_NetsAfterDeletingAVia(benchmark::State& state) {
+  // In the middle of its row's net, splitting it; an early index, so the most items move down.
+  MeasureEdit(state, [](const TTraces& traces) { return EditRemoving(traces, {TItemRef::TKind::Via, 3}); });
+}
+BENCHMARK(BM_NetsAfterDeletingAVia)->Unit(benchmark::kMicrosecond);
+
+void BM_NetsAfterDeletingATrack(benchmark::State& state) {
+  MeasureEdit(state, [](const TTraces& traces) { return EditRemoving(traces, {TItemRef::TKind::Track, 2}); });
+}
+BENCHMARK(BM_NetsAfterDeletingATrack)->Unit(benchmark::kMicrosecond);
+
+void BM_NetsAfterMovingAVia(benchmark::State& state) {
+  MeasureEdit(state, [](const TTraces& traces) { return EditMoving(traces, {TItemRef::TKind::Via, 250}, 0.5, 0.5); });
+}
+BENCHMARK(BM_NetsAfterMovingAVia)->Unit(benchmark::kMicrosecond);
+
+void BM_NetsAfterNamingANet(benchmark::State& state) {
+  TTraces traces = LargeBoard();
+  const TNetlist nets = BuildNetlist(traces, LargeScale(traces));
+  const TItemRef via{TItemRef::TKind::Via, 3};
+  MeasureEdit(state, [&](const TTraces& now) { return EditNamingNet(now, nets.nets[nets.NetOf(via)], via, "GND"); });
+}
+BENCHMARK(BM_NetsAfterNamingANet)->Unit(benchmark::kMicrosecond);
+
+// What every edit cost before the nets were kept up to date, and what opening a session
+// or setting the board's size still costs.
+void BM_NetsWorkedOutAfresh(benchmark::State& state) {
+  const TTraces traces = LargeBoard();
+  for (auto _ : state) benchmark::DoNotOptimize(BuildNetlist(traces, LargeScale(traces)).nets.data());
+}
+BENCHMARK(BM_NetsWorkedOutAfresh)->Unit(benchmark::kMillisecond);
+
+TSession LargeSession() {
+  TSession session;
+  session.traces = LargeBoard();
+  return session;
+}
+
+void BM_SaveSession(benchmark::State& state) {
+  const TSession session = LargeSession();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string error;
+    bytes = WriteSessionText(session, error).value().size();
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_SaveSession)->Unit(benchmark::kMillisecond);
+
+void BM_OpenSession(benchmark::State& state) {
+  std::string error;
+  const std::string text = WriteSessionText(LargeSession(), error).value();
+  for (auto _ : state) {
+    const auto session = ReadSessionText(text, error);
+    if (!session) state.SkipWithError(error.c_str());
+    // Opening also works out the nets once.
+    benchmark::DoNotOptimize(BuildNetlist(session->traces, LargeScale(session->traces)).nets.data());
+  }
+}
+BENCHMARK(BM_OpenSession)->Unit(benchmark::kMillisecond);
+
+void EnsureWindow() {
+  static bool opened = false;
+  if (opened) return;
+  OpenGraphics(1024, 768, 0, 30, 0, -1, -1);
+  opened = true;
+}
+
+// The board on the Blend view at the zoom step given (0 shows it whole, 4 steps a
+// doubling, 24 is 64x), Trace on, a net lit.
+void ShowLargeBoard(int zoomStep) {
+  EnsureWindow();
+  InitApplicationState();
+  app.activeTab = kBlendTab;
+  app.traces = LargeBoard();
+  TracesReplaced();
+  app.tracing.on = 1;
+  app.tracing.hoveredNet = CurrentNets().NetOf({TItemRef::TKind::Via, 3});
+  app.blendView.zoomStep = zoomStep;
+  app.blendView.topLeft = {300, 200};
+  app.blendView.PanBy(0, 0, CanvasWidth(), CanvasHeight());
+}
+
+// Each iteration draws and waits for the GPU with a 1 x 1 grab. What that costs with one
+// picture the canvas's size drawn (as the blend is, under the traces), to be taken from
+// the others: the traces add what they cost beyond it.
+void BM_CanvasPictureAlone(benchmark::State& state) {
+  EnsureWindow();
+  InitApplicationState();
+  const std::shared_ptr<TImage> picture = LoadImage(TPixmap::Create(CanvasWidth(), CanvasHeight(), TPixelFormat::RGBA8), 0);
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    DrawImage(picture, kCanvasX, kCanvasY);
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_CanvasPictureAlone)->Unit(benchmark::kMillisecond);
+
+// A frame whose traces and view are those of the last: the picture of the traces, and
+// the lit net over it.
+void BM_DrawTraces(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+  }
+  state.counters["zoom"] = app.blendView.Zoom();
+}
+BENCHMARK(BM_DrawTraces)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// A frame after an edit, or with the view moved: the picture painted again.
+void BM_DrawTracesRepainted(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    ++app.tracing.revision;
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_DrawTracesRepainted)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
