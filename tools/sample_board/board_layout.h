@@ -64,11 +64,24 @@ constexpr double kMountingInsetMm = 4;
 constexpr double kMountingHoleMm = 3.2;
 constexpr double kMountingRingMm = 6;
 
+// Any outline, as a picture over the board's rectangle: pixel (i, j) covers board
+// millimetres [i, i + 1) / pixelsPerMm by [j, j + 1) / pixelsPerMm, non-zero on the board.
+struct TBoardMask {
+  int width = 0;
+  int height = 0;
+  double pixelsPerMm = 1;
+  std::vector<uint8_t> inside;
+
+  bool Covers(double x, double y) const;
+};
+
 // Where the board's edge is not a plain rectangle: its corners rounded to a radius,
-// and a notch cut into its top edge (none when the notch is empty).
+// a notch cut into its top edge (none when the notch is empty), or a real board's outline
+// (unused while empty).
 struct TBoardEdge {
   double cornerRadiusMm = 0;
   TRect notch;
+  TBoardMask mask;
 };
 
 struct TBoardLayout {
