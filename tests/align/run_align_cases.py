@@ -22,6 +22,7 @@ cannot be lined up by any mapping of the plane: there the reported residual must
 real one, as the truth measures it.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -253,11 +254,14 @@ def photograph(sample_board, cache, folder, options):
                     os.path.join(BOARDS, board), layers], check=True)
     pair = os.path.join(cache, "pairs", re.sub(r"[^A-Za-z0-9.]+", "_", " ".join([board] + conditions)))
     options = ["--layers", layers] + ([] if "--size" in conditions else ["--size", SIZE]) + conditions
-    stamp = os.path.join(pair, "options.txt")
-    if not (os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == " ".join(options)):
+    # The pair is made again when the options or the generator change.
+    with open(sample_board, "rb") as f:
+        made_by = hashlib.sha256(f.read()).hexdigest()
+    stamp, wanted = os.path.join(pair, "made-by.txt"), made_by + " " + " ".join(options)
+    if not (os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == wanted):
         subprocess.run([sample_board, *options, pair], check=True, stdout=subprocess.DEVNULL)
         with open(stamp, "w", encoding="utf-8") as f:
-            f.write(" ".join(options))
+            f.write(wanted)
     return pair
 
 
@@ -314,7 +318,9 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     found = errors(session, truth)
     median, worst = found[len(found) // 2], found[-1]
     verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
-    if expected.startswith("report the residual"):
+    # A lens mild enough to leave the pair within the goals is judged as any other case.
+    lens_within_goals = median <= MEDIAN_LIMIT and worst <= WORST_LIMIT
+    if expected == "report the residual" or (expected == "report the residual or say why" and not lens_within_goals):
         # The lens must really spoil the fit, and the program must say by how much.
         reported = float(match.group(3))
         if worst <= WORST_LIMIT or not REPORT_SHARE * worst <= reported <= worst / REPORT_SHARE:
@@ -330,11 +336,13 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
                 raise AssertionError("the line makes it look better than it is: " + verdict)
             if reported > true * REPORT_FACTOR + REPORT_SLACK:
                 verdict += " (the line over-states it)"
-    # A's handles sit on the board's corners wherever its whole outline is in the photo
-    # (refining keeps the user's own).
+    # A's handles sit on a made-up board's corners wherever its whole outline is in the
+    # photo (refining keeps the user's own).
     margin = 0.03 * truth["top"]["width"]
-    if expected != "refine" and truth["board"]["outline"] in ("rectangle", "rounded corners", "notched") and all(margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
-           for x, y in truth["top"]["corners"]):
+    made_up = truth["board"]["outline"] in ("rectangle", "rounded corners", "notched")
+    if expected != "refine" and made_up and all(
+            margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
+            for x, y in truth["top"]["corners"]):
         to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
                              picture_to_canvas(session["pictures"][0], truth["top"]["width"], truth["top"]["height"]))
         handles = session["pictures"][0]["corners"]

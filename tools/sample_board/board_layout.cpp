@@ -388,3 +388,14 @@ bool TBoardMask::Covers(double x, double y) const {
   const int j = static_cast<int>(std::floor(y * pixelsPerMm));
   return i >= 0 && j >= 0 && i < width && j < height && inside[static_cast<size_t>(j) * width + i] != 0;
 }
+
+double DistanceOffBoard(const TBoardLayout& layout, double x, double y) {
+  const double dx = std::max({-x, x - layout.widthMm, 0.0});
+  const double dy = std::max({-y, y - layout.heightMm, 0.0});
+  const TBoardMask& mask = layout.edge.mask;
+  if (mask.distanceMm.empty()) return std::sqrt(dx * dx + dy * dy);
+  // Beyond the rectangle: to its nearest point, and from there to the board.
+  const int i = std::clamp(static_cast<int>(x * mask.pixelsPerMm), 0, mask.width - 1);
+  const int j = std::clamp(static_cast<int>(y * mask.pixelsPerMm), 0, mask.height - 1);
+  return std::sqrt(dx * dx + dy * dy) + mask.distanceMm[static_cast<size_t>(j) * mask.width + i];
+}

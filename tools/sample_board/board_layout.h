@@ -71,6 +71,8 @@ struct TBoardMask {
   int height = 0;
   double pixelsPerMm = 1;
   std::vector<uint8_t> inside;
+  // Each pixel's distance from the board in millimetres (0 on it).
+  std::vector<float> distanceMm;
 
   bool Covers(double x, double y) const;
 };
@@ -100,3 +102,7 @@ TBoardLayout MakeBoardLayout(uint32_t seed);
 
 // Whether board millimetre (x, y) lies on the board, inside its edge.
 bool OnBoard(const TBoardLayout& layout, double x, double y);
+
+// How far board millimetre (x, y) lies from the board: from its rectangle, or from a
+// real board's outline (beyond the rectangle, through its nearest point).
+double DistanceOffBoard(const TBoardLayout& layout, double x, double y);

@@ -142,7 +142,12 @@ TLayerBoard LoadLayerBoard(const std::string& folder) {
   TBoardLayout layout;
   layout.widthMm = box.width / pixelsPerMm;
   layout.heightMm = box.height / pixelsPerMm;
-  layout.edge.mask = {box.width, box.height, pixelsPerMm, std::vector<uint8_t>(board(box).clone().reshape(1, 1))};
+  const cv::Mat onBoard = board(box).clone();
+  cv::Mat distance;
+  cv::distanceTransform(onBoard == 0, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  distance /= pixelsPerMm;
+  layout.edge.mask = {box.width, box.height, pixelsPerMm, std::vector<uint8_t>(onBoard.reshape(1, 1)),
+                      std::vector<float>(distance.reshape(1, 1))};
   // Each drilled hole's centre is its picture's centroid (pixel (i, j) covers [i, i + 1)
   // board pixels); its diameter that of a disc of its area. A slot counts as one hole.
   cv::Mat labels, stats, centroids;

@@ -49,9 +49,7 @@ double ValueNoise(double x, double y) {
 // or a scanner's lid; darkened by the board's soft shadow near its edges. (x, y) is in
 // board millimetres, extended beyond the board.
 TColour Backdrop(double x, double y, const TBoardLayout& layout, const TPhotoLook& look) {
-  const double dx = std::max({-x, x - layout.widthMm, 0.0});
-  const double dy = std::max({-y, y - layout.heightMm, 0.0});
-  const double shade = 1 - 0.35 * std::exp(-std::sqrt(dx * dx + dy * dy) / 0.8);
+  const double shade = 1 - 0.35 * std::exp(-DistanceOffBoard(layout, x, y) / 0.8);
   if (look.scannerLid) return {236 * shade, 236 * shade, 232 * shade};
   if (const std::optional<TRgb> item = ClutterAt(look.clutter, x, y)) {
     return {item->r * shade, item->g * shade, item->b * shade};
