@@ -204,7 +204,7 @@ void WriteLayer(const std::filesystem::path& path, int width, int height, const 
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) picture->WritePixel(x, y, draws(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
   }
-  std::FILE* file = std::fopen(path.c_str(), "wb");
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(file, nullptr);
   TPngEncoder encoder(file, width, height, TPixelFormat::RGB8);
   EXPECT_TRUE(encoder.WriteRows(*picture) && encoder.Finish()) << encoder.Error();
