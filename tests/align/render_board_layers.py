@@ -7,7 +7,8 @@ names each file's layer ("  F.Cu  file ...") and the drill files ("  file.drl (u
 gerbv draws each layer white on black, hard-edged, at one resolution; every layer is
 loaded in each run (all but one drawn fully transparent), so that all pictures span the
 same window and line up pixel for pixel. The pictures and layers.json go into the output
-folder, which is left alone when it already holds them (the renders are cached).
+folder, which is left alone when it already holds them at this resolution (the renders
+are cached).
 """
 import argparse
 import json
@@ -19,9 +20,10 @@ import sys
 
 ROLES = {"F.Cu": "top-copper", "B.Cu": "bottom-copper", "F.Mask": "top-mask", "B.Mask": "bottom-mask",
          "F.Silk": "top-silk", "B.Silk": "bottom-silk", "Edge.Cuts": "outline"}
-# The finest the artwork is drawn, and the most pixels a layer may take.
+# The finest the artwork is drawn, and the most pixels a layer may take: finer than the
+# small photos the tests take, and coarse enough that reading the layers stays quick.
 MOST_PIXELS_PER_MM = 40
-MOST_LAYER_PIXELS = 16e6
+MOST_LAYER_PIXELS = 6e6
 MM_PER_INCH = 25.4
 
 
@@ -54,8 +56,11 @@ def main():
     layers, width_mm, height_mm = layer_files(arguments.board)
     pixels_per_mm = min(MOST_PIXELS_PER_MM, math.sqrt(MOST_LAYER_PIXELS / (width_mm * height_mm)))
     description = {"pixelsPerMm": pixels_per_mm}
-    if os.path.exists(os.path.join(arguments.output, "layers.json")):
-        return 0
+    described = os.path.join(arguments.output, "layers.json")
+    if os.path.exists(described):
+        with open(described, encoding="utf-8") as f:
+            if json.load(f) == description:
+                return 0
     os.makedirs(arguments.output, exist_ok=True)
     files = [f for role, f in layers.items() if role != "drill"] + layers["drill"]
     for role in list(ROLES.values()) + ["drill"]:

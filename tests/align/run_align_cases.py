@@ -254,9 +254,11 @@ def photograph(sample_board, cache, folder, options):
                     os.path.join(BOARDS, board), layers], check=True)
     pair = os.path.join(cache, "pairs", re.sub(r"[^A-Za-z0-9.]+", "_", " ".join([board] + conditions)))
     options = ["--layers", layers] + ([] if "--size" in conditions else ["--size", SIZE]) + conditions
-    # The pair is made again when the options or the generator change.
+    # The pair is made again when the options, the layers or the generator change.
     with open(sample_board, "rb") as f:
         made_by = hashlib.sha256(f.read()).hexdigest()
+    with open(os.path.join(layers, "layers.json"), encoding="utf-8") as f:
+        made_by += " " + f.read()
     stamp, wanted = os.path.join(pair, "made-by.txt"), made_by + " " + " ".join(options)
     if not (os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == wanted):
         subprocess.run([sample_board, *options, pair], check=True, stdout=subprocess.DEVNULL)
