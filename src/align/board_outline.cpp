@@ -22,6 +22,16 @@ constexpr double kBeyondRing = 3;
 constexpr double kSameColour = 40;
 // Outlines are looked for around this many of the largest groups of holes.
 constexpr size_t kGroupsTried = 3;
+// Pads, legend and copper reaching the board's edge bite into the region of its colour
+// from outside, where closing cannot mend it: the region takes in what lies within this
+// many closing widths of it, joined to it, and does not look like the table beyond; the
+// table's colour is sampled between one and two widths further out. A pixel looks like
+// the table when its colour is the table's, lit between kTableShade (the board's shadow
+// falling on it) and kTableGlare, give or take kTableColour (RGB distance).
+constexpr int kEdgeArtworkReach = 2;
+constexpr double kTableShade = 0.5;
+constexpr double kTableGlare = 1.25;
+constexpr double kTableColour = 40;
 // A side's points lie within this many pixels (of the reduced copy) of its line.
 constexpr double kSideTolerance = 1.5;
 constexpr size_t kSideSamples = 16;
@@ -163,6 +173,52 @@ std::optional<std::vector<cv::Point>> RegionOfColour(const cv::Mat& small, const
   return *outline;
 }
 
+bool LooksLikeTable(const cv::Vec3b& pixel, const cv::Vec3d& table) {
+  const cv::Vec3d colour(pixel[0], pixel[1], pixel[2]);
+  const double brightness = table.dot(table);
+  if (brightness <= 0) return false;
+  const double lit = colour.dot(table) / brightness;
+  return lit >= kTableShade && lit <= kTableGlare && cv::norm(colour - lit * table) <= kTableColour;
+}
+
+// The region `outline` encloses, with the artwork at the board's edge that its colour
+// left out (see kEdgeArtworkReach); the outline as it was when no table shows round it.
+std::vector<cv::Point> TakeInEdgeArtwork(const cv::Mat& small, const std::vector<cv::Point>& outline, int closing) {
+  cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
+  cv::drawContours(region, std::vector<std::vector<cv::Point>>{outline}, 0, 255, cv::FILLED);
+  const auto grown = [&region](int by) {
+    cv::Mat out;
+    cv::dilate(region, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * by + 1, 2 * by + 1)));
+    return out;
+  };
+  const cv::Mat reach = grown(kEdgeArtworkReach * closing);
+  const cv::Mat ring = grown((kEdgeArtworkReach + 2) * closing) & ~grown((kEdgeArtworkReach + 1) * closing);
+  std::array<std::vector<double>, 3> channels;
+  for (int y = 0; y < small.rows; ++y) {
+    for (int x = 0; x < small.cols; ++x) {
+      if (!ring.at<uint8_t>(y, x)) continue;
+      const cv::Vec3b v = small.at<cv::Vec3b>(y, x);
+      for (int c = 0; c < 3; ++c) channels[c].push_back(v[c]);
+    }
+  }
+  if (channels[0].empty()) return outline;
+  const cv::Vec3d table = MedianColour(channels);
+  cv::Mat board = region.clone();
+  for (int y = 0; y < small.rows; ++y) {
+    for (int x = 0; x < small.cols; ++x) {
+      if (!reach.at<uint8_t>(y, x) || board.at<uint8_t>(y, x)) continue;
+      if (!LooksLikeTable(small.at<cv::Vec3b>(y, x), table)) board.at<uint8_t>(y, x) = 255;
+    }
+  }
+  std::vector<std::vector<cv::Point>> contours;
+  cv::findContours(board, contours, cv::RETR_EXTERNAL, cv::CHAIN_APPROX_NONE);
+  // The original region lies within one of them: the largest.
+  const auto largest = std::max_element(contours.begin(), contours.end(), [](const auto& x, const auto& y) {
+    return cv::contourArea(x) < cv::contourArea(y);
+  });
+  return largest == contours.end() ? outline : *largest;
+}
+
 bool Overlap(const std::vector<cv::Point>& one, const std::vector<cv::Point>& other) {
   const auto middle = [](const std::vector<cv::Point>& contour) {
     const cv::Moments m = cv::moments(contour);
@@ -279,7 +335,9 @@ std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vec
   TBoardOutline board;
   board.corners = FourSidedCorners(*outline, hull).value_or(FramingRectangle(hull));
   for (cv::Point2d& corner : board.corners) corner = toPhoto(corner);
-  for (const cv::Point& p : *outline) board.silhouette.push_back(toPhoto(p));
+  // The corners come from the region of the board's colour, whose sides a drop shadow
+  // does not widen; the silhouette, the evidence for any shape, takes in the edge's artwork.
+  for (const cv::Point& p : TakeInEdgeArtwork(small, *outline, closing)) board.silhouette.push_back(toPhoto(p));
   board.tracedPixel = 1 / scale;
   return board;
 }

@@ -9,12 +9,20 @@ rectangle, and out through A's handles into A's picture) is followed for every h
 both photos show, and compared with where the hole truly lies in A. The mapping is
 recomputed here from the handles, independently of the program.
 
+Real boards (tests/align/boards: Gerber and drill files of open designs) are rendered by
+gerbv into layer pictures and photographed by the same generator (`--board NAME` below);
+their layers and photos are kept in the build folder, so only the first run pays for them.
+
 A case either aligns within the accuracy below or, where it may, says why it cannot;
-a case that must fail must fail with its reason. Photos taken through a distorting lens
+a case that must fail must fail with its reason. An aligned case's line must tell the
+truth: its median and worst no better than the true ones by more than REPORT_FACTOR (and
+REPORT_SLACK px, below which no photo measures); where they are worse by more, the case
+says so. Photos taken through a distorting lens
 cannot be lined up by any mapping of the plane: there the reported residual must be the
 real one, as the truth measures it.
 """
 import argparse
+import hashlib
 import json
 import os
 import re
@@ -28,13 +36,16 @@ SIZE = "2000x1500"
 
 # How close the reported worst residual must come to the truth's where a lens distorts.
 REPORT_SHARE = 0.5
+# How close the line's median and worst must come to the truth's on an aligned case.
+REPORT_FACTOR, REPORT_SLACK = 1.5, 0.1
+BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "boards")
 
 # Where a refined case puts the handles: on four holes both photos show, this many
 # window pixels off, as a hand would.
 ROUGH_OFFSETS = [(5, -4), (-6, 3), (4, 5), (-3, -6)]
 
 # name, generator options, what is expected: "align", "align or say why", "report the
-# residual", "refine" (from handles put roughly on four holes), "again" (the session a
+# residual" (or say why), "refine" (from handles put roughly on four holes), "again" (the session a
 # first alignment wrote, aligned once more), or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
@@ -64,6 +75,38 @@ CASES = [
     ("nuts and perforated board on the table", ["--clutter", "--turn", "-60"], "align"),
     ("scanned at 600 dpi", ["--scan", "600"], "align"),
     ("barrel distortion", ["--lens", "0.04"], "report the residual"),
+    # Real boards, each under a spread of conditions: tilts to 25 degrees, any turn, B
+    # mirrored by the camera or flipped back, fills of 30 to 95%, 3 to 24 MP, blur, JPEG
+    # quality 50, light falling off, a shadow, clutter and a lens. Each either aligns within
+    # the accuracy above or says why not.
+    ("Arduino Uno, blurred JPEG", ["--board", "arduino_uno", "--tilt", "10", "--turn", "35", "--fill", "0.7",
+                                   "--blur", "1", "--quality", "50"], "align or say why"),
+    ("Arduino Uno at 12 MP, steep, shadowed", ["--board", "arduino_uno", "--size", "4000x3000", "--tilt", "25",
+                                               "--turn", "-120", "--fill", "0.75", "--light", "0.3", "--shadow"],
+     "align or say why"),
+    ("SimpleFOC shield, small vias", ["--board", "simplefoc_shield_v3", "--tilt", "18", "--turn", "90",
+                                      "--fill", "0.8", "--blur", "1.5", "--quality", "50"], "align or say why"),
+    ("SimpleFOC shield, B flipped back, clutter", ["--board", "simplefoc_shield_v3", "--tilt", "5", "--turn", "90",
+                                                   "--fill", "0.5", "--bottom-unmirrored", "--clutter"], "align or say why"),
+    ("Chain Chomp, round with five holes", ["--board", "sao_chain_chomp", "--tilt", "12", "--turn", "200",
+                                            "--fill", "0.8"], "align or say why"),
+    ("ProtoKit protoboard, a symmetric grid", ["--board", "protokit_protoboard_14x20", "--tilt", "6",
+                                               "--turn", "-30", "--fill", "0.75"], "align or say why"),
+    ("PCB ruler, a strip with cut-outs", ["--board", "icrs_pcb_ruler_v2", "--tilt", "15", "--turn", "60",
+                                          "--fill", "0.95", "--blur", "2"], "align or say why"),
+    ("Microswitch endstop, six holes", ["--board", "voron_microswitch_endstop", "--tilt", "20", "--turn", "-45",
+                                        "--fill", "0.6"], "align or say why"),
+    ("Clockblock hub at 24 MP", ["--board", "clockblock_hub", "--size", "6000x4000", "--tilt", "22",
+                                 "--turn", "150", "--fill", "0.85", "--quality", "50", "--light", "0.25",
+                                 "--shadow", "--clutter"], "align or say why"),
+    ("Clockblock hub through a lens", ["--board", "clockblock_hub", "--tilt", "8", "--turn", "-10",
+                                       "--lens", "0.04"], "report the residual or say why"),
+    ("Daylight stick, a long thin strip", ["--board", "voron_daylight_stick", "--size", "4000x3000", "--tilt", "8",
+                                           "--turn", "10", "--fill", "0.95"], "align or say why"),
+    ("Redox keyboard, B flipped back", ["--board", "redox_rev1", "--tilt", "15", "--turn", "-75", "--fill", "0.7",
+                                        "--quality", "50", "--blur", "1", "--bottom-unmirrored"], "align or say why"),
+    ("Redox keyboard small in the frame", ["--board", "redox_rev1", "--size", "4000x3000", "--tilt", "25",
+                                           "--turn", "100", "--fill", "0.3", "--shadow"], "align or say why"),
 ]
 
 
@@ -198,27 +241,54 @@ def write_rough_session(truth, folder, path):
         json.dump(session, f)
 
 
-def run_case(tessarine, sample_board, folder, name, options, expected):
+def photograph(sample_board, cache, folder, options):
+    """The pair the options describe in folder; a real board's layers are rendered first,
+    and its pair is kept in the cache for the next run."""
+    if "--board" not in options:
+        subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
+        return folder
+    at = options.index("--board")
+    board, conditions = options[at + 1], options[:at] + options[at + 2:]
+    layers = os.path.join(cache, "layers", board)
+    subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "render_board_layers.py"),
+                    os.path.join(BOARDS, board), layers], check=True)
+    pair = os.path.join(cache, "pairs", re.sub(r"[^A-Za-z0-9.]+", "_", " ".join([board] + conditions)))
+    options = ["--layers", layers] + ([] if "--size" in conditions else ["--size", SIZE]) + conditions
+    # The pair is made again when the options, the layers or the generator change.
+    with open(sample_board, "rb") as f:
+        made_by = hashlib.sha256(f.read()).hexdigest()
+    with open(os.path.join(layers, "layers.json"), encoding="utf-8") as f:
+        made_by += " " + f.read()
+    stamp, wanted = os.path.join(pair, "made-by.txt"), made_by + " " + " ".join(options)
+    if not (os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == wanted):
+        subprocess.run([sample_board, *options, pair], check=True, stdout=subprocess.DEVNULL)
+        with open(stamp, "w", encoding="utf-8") as f:
+            f.write(wanted)
+    return pair
+
+
+def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     # Pairs no camera gives: the top photo as both faces, or the bottom face of a board
     # drawn from another seed.
     same_photo, other_board = "--same-photo" in options, "--other-board" in options
     options = [o for o in options if o not in ("--same-photo", "--other-board")]
-    subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
-    with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
+    pair = photograph(sample_board, cache, folder, options)
+    with open(os.path.join(pair, "board.json"), encoding="utf-8") as f:
         truth = json.load(f)
+    os.makedirs(folder, exist_ok=True)
     session_path = os.path.join(folder, "board.tessarine")
     if expected == "refine":
         inputs = [os.path.join(folder, "rough.tessarine")]
-        write_rough_session(truth, folder, inputs[0])
+        write_rough_session(truth, pair, inputs[0])
     elif expected == "again":
         # The session a first alignment wrote: the handles cannot be bettered, and the
         # command says so, writes the session as it is and succeeds.
         inputs = [os.path.join(folder, "aligned.tessarine")]
-        subprocess.run([tessarine, "--align", os.path.join(folder, truth["top"]["file"]),
-                        os.path.join(folder, truth["bottom"]["file"]), "--save", inputs[0]],
+        subprocess.run([tessarine, "--align", os.path.join(pair, truth["top"]["file"]),
+                        os.path.join(pair, truth["bottom"]["file"]), "--save", inputs[0]],
                        check=True, stdout=subprocess.DEVNULL)
     else:
-        inputs = [os.path.join(folder, truth["top"]["file"]), os.path.join(folder, truth["bottom"]["file"])]
+        inputs = [os.path.join(pair, truth["top"]["file"]), os.path.join(pair, truth["bottom"]["file"])]
     if same_photo:
         inputs[1] = inputs[0]
     if other_board:
@@ -231,10 +301,12 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
     if run.returncode != 0:
         # A failure writes nothing and gives its reason.
         reason = line.removeprefix("tessarine: Not aligned: ")
-        if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
+        if run.returncode == 1 and not os.path.exists(session_path) and expected in (
+                "align or say why", "report the residual or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why", "report the residual", "refine", "again"):
+    if expected not in ("align", "align or say why", "report the residual", "report the residual or say why", "refine",
+                        "again"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
     opening = "The handles already fit" if expected == "again" else "Aligned on"
     match = re.fullmatch(opening + r" (\d+) shared holes(?: as well as they can)?: ([0-9.]+) px median, ([0-9.]+) px worst",
@@ -248,17 +320,31 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
     found = errors(session, truth)
     median, worst = found[len(found) // 2], found[-1]
     verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
-    if expected == "report the residual":
+    # A lens mild enough to leave the pair within the goals is judged as any other case.
+    lens_within_goals = median <= MEDIAN_LIMIT and worst <= WORST_LIMIT
+    if expected == "report the residual" or (expected == "report the residual or say why" and not lens_within_goals):
         # The lens must really spoil the fit, and the program must say by how much.
         reported = float(match.group(3))
         if worst <= WORST_LIMIT or not REPORT_SHARE * worst <= reported <= worst / REPORT_SHARE:
             raise AssertionError(verdict)
         return "ok   " + verdict
-    # A's handles sit on the board's corners wherever its whole outline is in the photo
-    # (refining keeps the user's own).
+    if median > 1:
+        raise AssertionError("wrong in silence: " + verdict)
+    if "--board" in options:
+        # The line must never make the result look better than it is. A line that makes
+        # it look worse misleads less, and is noted.
+        for reported, true in ((float(match.group(2)), median), (float(match.group(3)), worst)):
+            if reported < true / REPORT_FACTOR - REPORT_SLACK:
+                raise AssertionError("the line makes it look better than it is: " + verdict)
+            if reported > true * REPORT_FACTOR + REPORT_SLACK:
+                verdict += " (the line over-states it)"
+    # A's handles sit on a made-up board's corners wherever its whole outline is in the
+    # photo (refining keeps the user's own).
     margin = 0.03 * truth["top"]["width"]
-    if expected != "refine" and all(margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
-           for x, y in truth["top"]["corners"]):
+    made_up = truth["board"]["outline"] in ("rectangle", "rounded corners", "notched")
+    if expected != "refine" and made_up and all(
+            margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
+            for x, y in truth["top"]["corners"]):
         to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
                              picture_to_canvas(session["pictures"][0], truth["top"]["width"], truth["top"]["height"]))
         handles = session["pictures"][0]["corners"]
@@ -276,13 +362,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tessarine")
     parser.add_argument("--sample-board", required=True)
+    parser.add_argument("--cache", required=True, help="where real boards' layers and photos are kept between runs")
+    parser.add_argument("--only", help="run only the cases whose name holds this text")
     arguments = parser.parse_args()
     failures = 0
     with tempfile.TemporaryDirectory(prefix="align-cases-") as root:
         for index, (name, options, expected) in enumerate(CASES):
+            if arguments.only and arguments.only not in name:
+                continue
             try:
-                print(run_case(arguments.tessarine, arguments.sample_board, os.path.join(root, str(index)),
-                               name, options, expected), flush=True)
+                print(run_case(arguments.tessarine, arguments.sample_board, arguments.cache,
+                               os.path.join(root, str(index)), name, options, expected), flush=True)
             except (AssertionError, subprocess.CalledProcessError) as failure:
                 failures += 1
                 print(f"FAIL {failure}", flush=True)

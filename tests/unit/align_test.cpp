@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "align/align.h"
+#include "align/board_outline.h"
 #include "align/hole_finder.h"
 #include "align/hole_matcher.h"
 #include "align/mapping_check.h"
@@ -212,6 +213,37 @@ TEST(FindHoles, NothingInAPlainOrNoisyPicture) {
   cv::Mat noise(120, 160, CV_8U);
   cv::randn(noise, 90, 3);
   EXPECT_TRUE(FindHoles(noise).empty());
+}
+
+TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
+  // A board whose top edge is lined with gold pads and whose left edge carries a white
+  // legend line, as real boards' edges often are: the silhouette follows the board's
+  // edge there too, not the inner side of the pads and the line.
+  cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(112, 100, 86));
+  const cv::Rect board(150, 120, 500, 360);
+  photo(board).setTo(cv::Scalar(24, 92, 48));
+  for (int x = 170; x < 620; x += 30) photo(cv::Rect(x, board.y, 20, 24)).setTo(cv::Scalar(214, 176, 96));
+  photo(cv::Rect(board.x, board.y + 40, 6, 300)).setTo(cv::Scalar(236, 236, 228));
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 6; ++column) {
+      const cv::Point centre(230 + 70 * column, 200 + 70 * row);
+      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
+      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
+    }
+  }
+  cv::Mat grey;
+  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
+  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey));
+  ASSERT_TRUE(outline);
+  const std::vector<cv::Point2f> edge = {cv::Point2f(board.x - 0.5f, board.y - 0.5f),
+                                         cv::Point2f(board.x + board.width - 0.5f, board.y - 0.5f),
+                                         cv::Point2f(board.x + board.width - 0.5f, board.y + board.height - 0.5f),
+                                         cv::Point2f(board.x - 0.5f, board.y + board.height - 0.5f)};
+  double furthest = 0;
+  for (const cv::Point2d& p : outline->silhouette) {
+    furthest = std::max(furthest, std::abs(cv::pointPolygonTest(edge, cv::Point2f(p), true)));
+  }
+  EXPECT_LT(furthest, 3 * outline->tracedPixel);
 }
 
 TEST(RefineOnHoles, RecoversAMirroredTurnedMappingPastHolesOnOneFaceOnly) {

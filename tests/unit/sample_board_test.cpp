@@ -6,12 +6,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <tuple>
 
 #include "board_layout.h"
 #include "imaging/pixmap_loader.h"
+#include "imaging/png_encoder.h"
+#include "layer_board.h"
 #include "photo_render.h"
 #include "sample_board.h"
 
@@ -192,6 +195,101 @@ TEST(SamplePair, HarderPairsKeepTheirTruth) {
     const double determinant = h[0] * h[4] - h[1] * h[3];
     EXPECT_NEAR(std::abs(determinant), 100, 1e-9) << face.name;
     EXPECT_EQ(determinant < 0, face.mirrored) << face.name;
+  }
+}
+
+// A layer picture as gerbv writes it: white where `draws` says, black elsewhere.
+void WriteLayer(const std::filesystem::path& path, int width, int height, const std::function<bool(int, int)>& draws) {
+  const std::shared_ptr<TPixmap> picture = TPixmap::Create(width, height, TPixelFormat::RGB8);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) picture->WritePixel(x, y, draws(x, y) ? 0xFFFFFFFFu : 0xFF000000u);
+  }
+  std::FILE* file = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  TPngEncoder encoder(file, width, height, TPixelFormat::RGB8);
+  EXPECT_TRUE(encoder.WriteRows(*picture) && encoder.Finish()) << encoder.Error();
+  std::fclose(file);
+}
+
+// A real board's layers: the outline's lines enclose the board and, inside it, a round
+// cut-out that is off the board again; the board is cut to the outline's box; each drill
+// is found at its disc's centre with its diameter; the faces show copper under the mask,
+// gold where the mask opens over copper, the legend and the holes.
+TEST(LayerBoard, ReadsTheOutlineCutOutsDrillsAndFaces) {
+  const std::filesystem::path folder = std::filesystem::path(testing::TempDir()) / "layer-board";
+  std::filesystem::create_directories(folder);
+  constexpr int kWidth = 240, kHeight = 160;  // at 10 pixels per mm, 24 x 16 mm
+  {
+    std::ofstream(folder / "layers.json") << R"({"pixelsPerMm": 10})";
+  }
+  // The board's edge, a line 2 px wide from (20, 10) to (219, 149), and a cut-out of
+  // radius 15 round (70, 80).
+  const auto edge = [](int x, int y) {
+    const bool frame = x >= 20 && x <= 219 && y >= 10 && y <= 149;
+    const bool inner = x >= 22 && x <= 217 && y >= 12 && y <= 147;
+    const double r = std::hypot(x - 70, y - 80);
+    return (frame && !inner) || (r >= 14 && r < 16);
+  };
+  const auto disc = [](int x, int y, double cx, double cy, double r) { return std::hypot(x + 0.5 - cx, y + 0.5 - cy) <= r; };
+  WriteLayer(folder / "outline.png", kWidth, kHeight, edge);
+  WriteLayer(folder / "drill.png", kWidth, kHeight,
+             [&](int x, int y) { return disc(x, y, 150.3, 60.7, 6) || disc(x, y, 190, 120, 4); });
+  for (const char* face : {"top", "bottom"}) {
+    const std::string name(face);
+    WriteLayer(folder / (name + "-copper.png"), kWidth, kHeight,
+               [&](int x, int y) { return disc(x, y, 150.3, 60.7, 12) || disc(x, y, 190, 120, 8); });
+    WriteLayer(folder / (name + "-mask.png"), kWidth, kHeight,
+               [&](int x, int y) { return name == "top" && disc(x, y, 150.3, 60.7, 13); });
+  }
+  WriteLayer(folder / "top-silk.png", kWidth, kHeight, [](int x, int y) { return y >= 130 && y < 134 && x > 40 && x < 120; });
+
+  const TLayerBoard board = LoadLayerBoard(folder.string());
+  EXPECT_NEAR(board.layout.widthMm, 20, 1e-9);
+  EXPECT_NEAR(board.layout.heightMm, 14, 1e-9);
+  // Board millimetres start at the outline's box: picture pixel (20, 10).
+  EXPECT_TRUE(OnBoard(board.layout, 1, 1));
+  EXPECT_TRUE(OnBoard(board.layout, 2.5, 7));  // between the edge and the cut-out
+  EXPECT_FALSE(OnBoard(board.layout, 5.05, 7.05));  // the cut-out's middle
+  EXPECT_FALSE(OnBoard(board.layout, 20.5, 7));
+  EXPECT_NEAR(DistanceOffBoard(board.layout, 5.05, 7.05), 1.4, 0.15);
+  ASSERT_EQ(board.layout.drills.size(), 2u);
+  const TDrill& big = board.layout.drills[0].holeDiameter > 1 ? board.layout.drills[0] : board.layout.drills[1];
+  EXPECT_NEAR(big.centre.x, 13.03, 0.02);
+  EXPECT_NEAR(big.centre.y, 5.07, 0.02);
+  EXPECT_NEAR(big.holeDiameter, 1.2, 0.05);
+
+  const auto colour = [](const TFaceRaster& raster, double xMm, double yMm) {
+    const uint8_t* p = raster.Row(int(yMm * 10)) + int(xMm * 10) * 3;
+    return std::array<int, 3>{p[0], p[1], p[2]};
+  };
+  EXPECT_LT(colour(board.top, 13.03, 5.07)[0], 30);                    // the hole
+  EXPECT_GT(colour(board.top, 13.03 + 0.9, 5.07)[0], 150);             // gold in the mask's opening
+  EXPECT_LT(colour(board.bottom, 13.03 + 0.9, 5.07)[0], 80);           // copper under the bottom's mask
+  EXPECT_GT(colour(board.top, 6, 12.1)[2], 200);                       // the legend
+  EXPECT_EQ(colour(board.bottom, 6, 12.1), colour(board.bottom, 6, 10));  // no legend below
+  std::filesystem::remove_all(folder);
+}
+
+// The bottom photo flipped back by a picture editor keeps its truth: the holes lie where
+// its homography puts them, and board x runs left to right in it, as in the top photo.
+TEST(SamplePair, ABottomPhotoFlippedBackKeepsItsTruth) {
+  TSampleOptions options = SmallOptions(1);
+  options.bottomUnmirrored = true;
+  const TSamplePair flipped = MakeSamplePair(options);
+  const TSamplePhoto& bottom = flipped.bottom;
+  const auto& h = bottom.boardToPhoto;
+  EXPECT_GT(h[0] * h[4] - h[1] * h[3], 0);
+  for (const TSampleDrill& drill : flipped.drills) {
+    if (drill.diameter < 1.0) continue;
+    const uint8_t* hole = PixelAt(bottom, Project(h, drill.x, drill.y));
+    EXPECT_LT(std::max({hole[0], hole[1], hole[2]}), 70) << drill.x << ", " << drill.y;
+  }
+  // The same photo as the camera took it, mirrored.
+  const TSamplePhoto& asTaken = SmallPair(1).bottom;
+  for (int y = 0; y < bottom.height; y += 97) {
+    for (int x = 0; x < bottom.width; x += 89) {
+      EXPECT_EQ(bottom.rgb[(size_t(y) * bottom.width + x) * 3], asTaken.rgb[(size_t(y) * bottom.width + bottom.width - 1 - x) * 3]);
+    }
   }
 }
 

@@ -373,6 +373,7 @@ TBoardLayout MakeBoardLayout(uint32_t seed) { return TLayoutBuilder(seed).Build(
 
 bool OnBoard(const TBoardLayout& layout, double x, double y) {
   if (!(x >= 0 && y >= 0 && x < layout.widthMm && y < layout.heightMm)) return false;
+  if (!layout.edge.mask.inside.empty()) return layout.edge.mask.Covers(x, y);
   const TRect& notch = layout.edge.notch;
   if (x >= notch.left && x < notch.right && y >= notch.top && y < notch.bottom) return false;
   // In a corner's square, the point must lie within the radius of the rounding's centre.
@@ -380,4 +381,21 @@ bool OnBoard(const TBoardLayout& layout, double x, double y) {
   const double dx = std::max({r - x, x - (layout.widthMm - r), 0.0});
   const double dy = std::max({r - y, y - (layout.heightMm - r), 0.0});
   return dx * dx + dy * dy <= r * r;
+}
+
+bool TBoardMask::Covers(double x, double y) const {
+  const int i = static_cast<int>(std::floor(x * pixelsPerMm));
+  const int j = static_cast<int>(std::floor(y * pixelsPerMm));
+  return i >= 0 && j >= 0 && i < width && j < height && inside[static_cast<size_t>(j) * width + i] != 0;
+}
+
+double DistanceOffBoard(const TBoardLayout& layout, double x, double y) {
+  const double dx = std::max({-x, x - layout.widthMm, 0.0});
+  const double dy = std::max({-y, y - layout.heightMm, 0.0});
+  const TBoardMask& mask = layout.edge.mask;
+  if (mask.distanceMm.empty()) return std::sqrt(dx * dx + dy * dy);
+  // Beyond the rectangle: to its nearest point, and from there to the board.
+  const int i = std::clamp(static_cast<int>(x * mask.pixelsPerMm), 0, mask.width - 1);
+  const int j = std::clamp(static_cast<int>(y * mask.pixelsPerMm), 0, mask.height - 1);
+  return std::sqrt(dx * dx + dy * dy) + mask.distanceMm[static_cast<size_t>(j) * mask.width + i];
 }

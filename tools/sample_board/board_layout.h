@@ -64,11 +64,26 @@ constexpr double kMountingInsetMm = 4;
 constexpr double kMountingHoleMm = 3.2;
 constexpr double kMountingRingMm = 6;
 
+// Any outline, as a picture over the board's rectangle: pixel (i, j) covers board
+// millimetres [i, i + 1) / pixelsPerMm by [j, j + 1) / pixelsPerMm, non-zero on the board.
+struct TBoardMask {
+  int width = 0;
+  int height = 0;
+  double pixelsPerMm = 1;
+  std::vector<uint8_t> inside;
+  // Each pixel's distance from the board in millimetres (0 on it).
+  std::vector<float> distanceMm;
+
+  bool Covers(double x, double y) const;
+};
+
 // Where the board's edge is not a plain rectangle: its corners rounded to a radius,
-// and a notch cut into its top edge (none when the notch is empty).
+// a notch cut into its top edge (none when the notch is empty), or a real board's outline
+// (unused while empty).
 struct TBoardEdge {
   double cornerRadiusMm = 0;
   TRect notch;
+  TBoardMask mask;
 };
 
 struct TBoardLayout {
@@ -87,3 +102,7 @@ TBoardLayout MakeBoardLayout(uint32_t seed);
 
 // Whether board millimetre (x, y) lies on the board, inside its edge.
 bool OnBoard(const TBoardLayout& layout, double x, double y);
+
+// How far board millimetre (x, y) lies from the board: from its rectangle, or from a
+// real board's outline (beyond the rectangle, through its nearest point).
+double DistanceOffBoard(const TBoardLayout& layout, double x, double y);

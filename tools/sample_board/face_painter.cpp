@@ -2,12 +2,6 @@
 
 namespace {
 
-// Colours as a camera sees a green board with gold (immersion) finish.
-constexpr TRgb kMaskOverLaminate{24, 92, 48};
-constexpr TRgb kMaskOverCopper{56, 136, 66};
-constexpr TRgb kExposedCopper{214, 176, 96};
-constexpr TRgb kHole{16, 15, 14};
-constexpr TRgb kSilk{236, 236, 228};
 // A hole under the mask shows as a faint dimple; component bodies are black plastic.
 constexpr TRgb kTentedHole{18, 74, 38};
 constexpr TRgb kBody{28, 28, 30};
@@ -46,30 +40,30 @@ void PaintRings(TFaceRaster& raster, const std::vector<TDrill>& drills, double g
 
 TFaceRaster PaintFace(const TBoardLayout& layout, TFaceIndex face, double pixelsPerMm, bool tentedVias) {
   const TFaceLayout& art = layout.faces[face];
-  TFaceRaster raster(layout.widthMm, layout.heightMm, pixelsPerMm, kMaskOverLaminate);
+  TFaceRaster raster(layout.widthMm, layout.heightMm, pixelsPerMm, kFaceMaskOverLaminate);
   for (const TRect& pour : art.pours) {
-    raster.FillRect(pour, kMaskOverCopper);
+    raster.FillRect(pour, kFaceMaskOverCopper);
   }
   if (!art.pours.empty()) {
-    PaintTracks(raster, art.tracks, kPourClearanceMm, kMaskOverLaminate);
-    PaintPads(raster, art.pads, kPourClearanceMm, kMaskOverLaminate);
-    PaintRings(raster, layout.drills, kPourClearanceMm, kMaskOverLaminate);
+    PaintTracks(raster, art.tracks, kPourClearanceMm, kFaceMaskOverLaminate);
+    PaintPads(raster, art.pads, kPourClearanceMm, kFaceMaskOverLaminate);
+    PaintRings(raster, layout.drills, kPourClearanceMm, kFaceMaskOverLaminate);
   }
-  PaintTracks(raster, art.tracks, 0, kMaskOverCopper);
+  PaintTracks(raster, art.tracks, 0, kFaceMaskOverCopper);
   for (const TSilkLine& line : art.silkLines) {
-    raster.FillStroke(line.from, line.to, kSilkLineWidthMm, kSilk);
+    raster.FillStroke(line.from, line.to, kSilkLineWidthMm, kFaceSilk);
   }
   for (const TRect& dot : art.silkDots) {
-    raster.FillRect(dot, kSilk);
+    raster.FillRect(dot, kFaceSilk);
   }
-  PaintPads(raster, art.pads, 0, kExposedCopper);
+  PaintPads(raster, art.pads, 0, kFaceExposedCopper);
   for (const TDrill& drill : layout.drills) {
     const bool tented = tentedVias && drill.holeDiameter <= kLargestViaMm;
-    raster.FillCircle(drill.centre, drill.ringDiameter / 2, tented ? kMaskOverCopper : kExposedCopper);
+    raster.FillCircle(drill.centre, drill.ringDiameter / 2, tented ? kFaceMaskOverCopper : kFaceExposedCopper);
   }
   for (const TDrill& drill : layout.drills) {
     const bool tented = tentedVias && drill.holeDiameter <= kLargestViaMm;
-    raster.FillCircle(drill.centre, drill.holeDiameter / 2, tented ? kTentedHole : kHole);
+    raster.FillCircle(drill.centre, drill.holeDiameter / 2, tented ? kTentedHole : kFaceHole);
   }
   for (const TRect& body : art.bodies) {
     raster.FillRect(body, kBody);

@@ -23,6 +23,8 @@ class TFaceRaster {
   int Height() const { return height; }
   double PixelsPerMm() const { return pixelsPerMm; }
   const uint8_t* Row(int y) const { return rgb.data() + static_cast<size_t>(y) * width * 3; }
+  // For artwork painted pixel by pixel (a real board's layer pictures).
+  uint8_t* MutableRow(int y) { return rgb.data() + static_cast<size_t>(y) * width * 3; }
 
   // Each paints the pixels whose centres fall inside the shape.
   void FillRect(const TRect& area, TRgb colour);

@@ -30,7 +30,13 @@ constexpr const char* kUsage =
     "  --lens K            barrel (K > 0) or pincushion (K < 0) distortion, -0.2 to 0.2\n"
     "  --scan DPI          both faces scanned flat at DPI (100 to 2400) instead of\n"
     "                      photographed, written as board-top.tif and board-bottom.tif;\n"
-    "                      the bottom face mirrored, no perspective, one scale\n";
+    "                      the bottom face mirrored, no perspective, one scale\n"
+    "  --layers FOLDER     a real board from its rendered layer pictures (layers.json,\n"
+    "                      outline.png, drill.png, {top,bottom}-{copper,mask,silk}.png)\n"
+    "  --blur SIGMA        the lens's blur in pixels (0.3 to 4; default 0.7)\n"
+    "  --light F           the light falls by F from the centre to an edge (up to 0.5)\n"
+    "  --shadow            a soft shadow over part of the board\n"
+    "  --bottom-unmirrored the bottom photo flipped back, as a picture editor would\n";
 
 template <typename T>
 std::optional<T> ParseNumber(std::string_view text) {
@@ -59,6 +65,13 @@ TArguments ParseArguments(int argc, char** argv) {
       arguments.options.mountingHolesOnly = true;
     } else if (argument == "--clutter") {
       arguments.options.clutter = true;
+    } else if (argument == "--shadow") {
+      arguments.options.shadow = true;
+    } else if (argument == "--bottom-unmirrored") {
+      arguments.options.bottomUnmirrored = true;
+    } else if (argument == "--layers") {
+      if (!hasValue) throw std::invalid_argument("--layers needs a folder");
+      arguments.options.layersFolder = argv[++i];
     } else if (argument == "--outline") {
       if (!hasValue) throw std::invalid_argument("--outline needs a value");
       const std::string_view value = argv[++i];
@@ -70,7 +83,8 @@ TArguments ParseArguments(int argc, char** argv) {
         throw std::invalid_argument("--outline wants rounded or notched, not '" + std::string(value) + "'");
       }
     } else if (argument == "--turn" || argument == "--bottom-scale" || argument == "--fill" || argument == "--shift" ||
-               argument == "--hide" || argument == "--quality" || argument == "--lens" || argument == "--scan") {
+               argument == "--hide" || argument == "--quality" || argument == "--lens" || argument == "--scan" ||
+               argument == "--blur" || argument == "--light") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");
       }
@@ -88,6 +102,8 @@ TArguments ParseArguments(int argc, char** argv) {
       if (argument == "--quality") arguments.options.jpegQuality = static_cast<int>(*number);
       if (argument == "--lens") arguments.options.lensK = *number;
       if (argument == "--scan") arguments.options.scanDotsPerInch = static_cast<int>(*number);
+      if (argument == "--blur") arguments.options.blurSigma = *number;
+      if (argument == "--light") arguments.options.lightSlope = *number;
     } else if (argument == "--seed" || argument == "--tilt" || argument == "--size") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");

@@ -16,7 +16,6 @@ void ForEachRow(int rows, const std::function<void(int row)>& work) {
   });
 }
 
-constexpr double kBlurSigma = 0.7;
 constexpr double kNoiseSigma = 2.5;
 constexpr int kMaxSamplesPerAxis = 8;
 
@@ -50,9 +49,7 @@ double ValueNoise(double x, double y) {
 // or a scanner's lid; darkened by the board's soft shadow near its edges. (x, y) is in
 // board millimetres, extended beyond the board.
 TColour Backdrop(double x, double y, const TBoardLayout& layout, const TPhotoLook& look) {
-  const double dx = std::max({-x, x - layout.widthMm, 0.0});
-  const double dy = std::max({-y, y - layout.heightMm, 0.0});
-  const double shade = 1 - 0.35 * std::exp(-std::sqrt(dx * dx + dy * dy) / 0.8);
+  const double shade = 1 - 0.35 * std::exp(-DistanceOffBoard(layout, x, y) / 0.8);
   if (look.scannerLid) return {236 * shade, 236 * shade, 232 * shade};
   if (const std::optional<TRgb> item = ClutterAt(look.clutter, x, y)) {
     return {item->r * shade, item->g * shade, item->b * shade};
@@ -61,6 +58,17 @@ TColour Backdrop(double x, double y, const TBoardLayout& layout, const TPhotoLoo
   const double patch = ValueNoise(x / 25 + 17, y / 25) * 16;
   const double level = grain + patch;
   return {(112 + level) * shade, (100 + level * 0.9) * shade, (86 + level * 0.75) * shade};
+}
+
+// The light's share that the shadow leaves at photo pixel (u, v).
+double ShadowLight(const TPhotoLook& look, int u, int v, int width, int height) {
+  if (look.shadowDepth == 0) return 1;
+  const double halfDiagonal = std::hypot(width, height) / 2;
+  const double along = ((u - (width - 1) / 2.0) * std::cos(look.shadowAngle) +
+                        (v - (height - 1) / 2.0) * std::sin(look.shadowAngle)) / halfDiagonal - look.shadowOffset;
+  // The penumbra spans a twentieth of the half diagonal.
+  const double t = std::clamp(along / 0.05 + 0.5, 0.0, 1.0);
+  return 1 - look.shadowDepth * t * t * (3 - 2 * t);
 }
 
 TColour SampleFace(const TFaceRaster& face, double xMm, double yMm) {
@@ -120,8 +128,8 @@ void RenderSharp(const TFaceRaster& face, const TBoardLayout& layout, const THom
           sum.b += sample.b;
         }
       }
-      const double light = (1 + look.lightSlopeX * (2.0 * u / width - 1) + look.lightSlopeY * (2.0 * v / height - 1)) /
-                           (n * n);
+      const double light = (1 + look.lightSlopeX * (2.0 * u / width - 1) + look.lightSlopeY * (2.0 * v / height - 1)) *
+                           ShadowLight(look, u, v, width, height) / (n * n);
       row[u * 3] = ToByte(sum.r * light);
       row[u * 3 + 1] = ToByte(sum.g * light);
       row[u * 3 + 2] = ToByte(sum.b * light);
@@ -129,14 +137,17 @@ void RenderSharp(const TFaceRaster& face, const TBoardLayout& layout, const THom
   });
 }
 
-using TKernel = std::array<double, 5>;
+// Taps from -radius to radius, with radius about three standard deviations (two at the
+// least, as the sharp lenses have always been drawn).
+using TKernel = std::vector<double>;
 
-TKernel GaussianKernel() {
-  TKernel kernel{};
+TKernel GaussianKernel(double sigma) {
+  const int radius = std::max(2, static_cast<int>(std::lround(3 * sigma)));
+  TKernel kernel(2 * radius + 1);
   double total = 0;
-  for (int i = 0; i < 5; ++i) {
-    kernel[i] = std::exp(-(i - 2) * (i - 2) / (2 * kBlurSigma * kBlurSigma));
-    total += kernel[i];
+  for (int i = -radius; i <= radius; ++i) {
+    kernel[i + radius] = std::exp(-i * i / (2 * sigma * sigma));
+    total += kernel[i + radius];
   }
   for (double& weight : kernel) {
     weight /= total;
@@ -158,16 +169,17 @@ const std::vector<double>& NoiseTable() {
   return table;
 }
 
-void BlurAcross(const std::vector<uint8_t>& in, int width, int height, std::vector<uint8_t>& out) {
-  const TKernel kernel = GaussianKernel();
+void BlurAcross(const std::vector<uint8_t>& in, int width, int height, double sigma, std::vector<uint8_t>& out) {
+  const TKernel kernel = GaussianKernel(sigma);
+  const int radius = static_cast<int>(kernel.size()) / 2;
   ForEachRow(height, [&](int v) {
     const uint8_t* source = in.data() + static_cast<size_t>(v) * width * 3;
     uint8_t* target = out.data() + static_cast<size_t>(v) * width * 3;
     for (int u = 0; u < width; ++u) {
       for (int c = 0; c < 3; ++c) {
         double sum = 0;
-        for (int k = -2; k <= 2; ++k) {
-          sum += kernel[k + 2] * source[std::clamp(u + k, 0, width - 1) * 3 + c];
+        for (int k = -radius; k <= radius; ++k) {
+          sum += kernel[k + radius] * source[std::clamp(u + k, 0, width - 1) * 3 + c];
         }
         target[u * 3 + c] = ToByte(sum);
       }
@@ -177,21 +189,22 @@ void BlurAcross(const std::vector<uint8_t>& in, int width, int height, std::vect
 
 // The vertical half of the blur, then the sensor's noise; each row draws its noise from
 // its own seed, so threads may take rows in any order.
-void BlurDownAndAddNoise(const std::vector<uint8_t>& in, int width, int height, uint32_t noiseSeed,
+void BlurDownAndAddNoise(const std::vector<uint8_t>& in, int width, int height, double sigma, uint32_t noiseSeed,
                          std::vector<uint8_t>& out) {
-  const TKernel kernel = GaussianKernel();
+  const TKernel kernel = GaussianKernel(sigma);
+  const int radius = static_cast<int>(kernel.size()) / 2;
   const std::vector<double>& noise = NoiseTable();
   const size_t stride = static_cast<size_t>(width) * 3;
   ForEachRow(height, [&](int v) {
     TSampleRandom random(DeriveSeed(noiseSeed, static_cast<uint32_t>(v)));
     uint8_t* target = out.data() + v * stride;
-    const uint8_t* rows[5];
-    for (int k = -2; k <= 2; ++k) {
-      rows[k + 2] = in.data() + std::clamp(v + k, 0, height - 1) * stride;
+    std::vector<const uint8_t*> rows(kernel.size());
+    for (int k = -radius; k <= radius; ++k) {
+      rows[k + radius] = in.data() + std::clamp(v + k, 0, height - 1) * stride;
     }
     for (size_t i = 0; i < stride; ++i) {
       double sum = noise[random.Bits() >> 16];
-      for (int k = 0; k < 5; ++k) {
+      for (size_t k = 0; k < kernel.size(); ++k) {
         sum += kernel[k] * rows[k][i];
       }
       target[i] = ToByte(sum);
@@ -244,8 +257,8 @@ std::vector<uint8_t> RenderPhoto(const TFaceRaster& face, const TBoardLayout& la
   std::vector<uint8_t> sharp(static_cast<size_t>(width) * height * 3);
   RenderSharp(face, layout, boardToPhoto, width, height, look, sharp);
   std::vector<uint8_t> across(sharp.size());
-  BlurAcross(sharp, width, height, across);
+  BlurAcross(sharp, width, height, look.blurSigma, across);
   // The sharp picture's buffer is reused for the result: fresh pages cost time here.
-  BlurDownAndAddNoise(across, width, height, look.noiseSeed, sharp);
+  BlurDownAndAddNoise(across, width, height, look.blurSigma, look.noiseSeed, sharp);
   return sharp;
 }

@@ -33,6 +33,14 @@ struct TPhotoLook {
   TLens lens;
   // A scanner's white lid instead of a wooden table behind the board.
   bool scannerLid = false;
+  // The lens's blur: a Gaussian's standard deviation in photo pixels.
+  double blurSigma = 0.7;
+  // A shadow (a hand's, the camera's) over the part of the photo beyond a line: the
+  // line's normal at shadowAngle radians, its distance from the photo's centre a share of
+  // half the diagonal; light falls to 1 - shadowDepth across a soft edge.
+  double shadowDepth = 0;
+  double shadowAngle = 0;
+  double shadowOffset = 0;
   std::vector<TClutterItem> clutter;
 };
 

@@ -56,6 +56,20 @@ struct TSampleOptions {
   // photographed): no perspective, the same scale, the bottom face mirrored, written as
   // TIFF; the photo size, tilt, turn, scale, fill, shift and lens do not apply.
   int scanDotsPerInch = 0;
+  // A real board instead of a made-up one: the folder of its layer pictures (see
+  // layer_board.h); the seed then picks only the cameras, light and noise, and the hidden
+  // holes, tented vias, mounting holes only and outline options do not apply.
+  std::string layersFolder;
+  // The lens's blur in photo pixels (a Gaussian's standard deviation, 0.3 to 4).
+  double blurSigma = 0.7;
+  // The light's fall across each photo from its centre to its edge, in a random direction
+  // (0: a gentle slope of up to 8% each way, as always).
+  double lightSlope = 0;
+  // A soft shadow over part of the board in each photo.
+  bool shadow = false;
+  // The bottom photo mirrored back, as a user's picture editor leaves it: board x runs
+  // left to right in it as in the top photo.
+  bool bottomUnmirrored = false;
 };
 
 struct TSamplePhoto {

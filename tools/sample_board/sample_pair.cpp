@@ -1,13 +1,17 @@
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "board_layout.h"
 #include "camera.h"
 #include "face_painter.h"
+#include "layer_board.h"
 #include "photo_render.h"
 #include "sample_board.h"
 #include "sample_random.h"
@@ -22,6 +26,12 @@ constexpr uint32_t kNoiseStream = 3;
 constexpr uint32_t kBodiesStream = 7;
 constexpr uint32_t kClutterStream = 8;  // and 9 for the bottom photo
 constexpr uint32_t kScanStream = 10;
+constexpr uint32_t kShadowStream = 11;  // and 12 for the bottom photo
+
+// How dark a shadow falls, and how far from the photo's centre its edge lies (as a share
+// of half the diagonal): over a good part of a board that fills the usual share.
+constexpr double kShadowDepth = 0.45;
+constexpr double kShadowOffset = 0.1;
 
 constexpr double kRoundedCornerRadiusMm = 4;
 // A connector's notch in the middle of the top edge.
@@ -57,6 +67,12 @@ void Validate(const TSampleOptions& options) {
   }
   if (!(options.scanDotsPerInch == 0 || (options.scanDotsPerInch >= 100 && options.scanDotsPerInch <= 2400))) {
     throw std::invalid_argument("a scan's resolution must lie in [100, 2400] dots per inch");
+  }
+  if (!(options.blurSigma >= 0.3 && options.blurSigma <= 4)) {
+    throw std::invalid_argument("the blur must lie in [0.3, 4] pixels");
+  }
+  if (!(options.lightSlope >= 0 && options.lightSlope <= 0.5)) {
+    throw std::invalid_argument("the light's slope must lie in [0, 0.5]");
   }
 }
 
@@ -167,6 +183,11 @@ std::array<TShot, 2> PhotographedShots(const TSampleOptions& options, const TBoa
     shot.boardToPhoto = CameraHomography(*poses[face], layout.widthMm, layout.heightMm, shot.width, shot.height);
     shot.look.lightSlopeX = random.Uniform(-0.08, 0.08);
     shot.look.lightSlopeY = random.Uniform(-0.08, 0.08);
+    if (options.lightSlope > 0) {
+      const double direction = std::atan2(shot.look.lightSlopeY, shot.look.lightSlopeX);
+      shot.look.lightSlopeX = options.lightSlope * std::cos(direction);
+      shot.look.lightSlopeY = options.lightSlope * std::sin(direction);
+    }
     shot.look.noiseSeed = DeriveSeed(options.seed, kNoiseStream + face);
     shot.look.lens = MakeLens(options.lensK, shot.width, shot.height);
     if (options.clutter) shot.look.clutter = MakeClutter(layout, DeriveSeed(options.seed, kClutterStream + face));
@@ -192,27 +213,82 @@ std::array<TShot, 2> ScannedShots(const TSampleOptions& options, const TBoardLay
   return shots;
 }
 
-}  // namespace
+// The lens's blur and the shadow, for photos and scans alike.
+void FinishLooks(const TSampleOptions& options, std::array<TShot, 2>& shots) {
+  for (int face = 0; face < 2; ++face) {
+    TPhotoLook& look = shots[face].look;
+    look.blurSigma = options.blurSigma;
+    if (options.shadow) {
+      TSampleRandom random(DeriveSeed(options.seed, kShadowStream + face));
+      look.shadowDepth = kShadowDepth;
+      look.shadowAngle = random.Uniform(0, 2 * std::numbers::pi);
+      look.shadowOffset = kShadowOffset;
+    }
+  }
+}
 
-TSamplePair MakeSamplePair(const TSampleOptions& options) {
-  Validate(options);
-  TBoardLayout layout = MakeBoardLayout(options.seed);
+// What a picture editor's horizontal flip does to the bottom photo and its truth; the
+// lens is centred, so it stays as it was.
+void MirrorPhoto(TSamplePhoto& photo) {
+  const size_t stride = static_cast<size_t>(photo.width) * 3;
+  for (int y = 0; y < photo.height; ++y) {
+    uint8_t* row = photo.rgb.data() + y * stride;
+    for (int left = 0, right = photo.width - 1; left < right; ++left, --right) {
+      std::swap_ranges(row + left * 3, row + left * 3 + 3, row + right * 3);
+    }
+  }
+  const THomography flip{-1, 0, photo.width - 1.0, 0, 1, 0, 0, 0, 1};
+  photo.boardToPhoto = MultiplyHomographies(flip, photo.boardToPhoto);
+  for (auto& corner : photo.corners) corner[0] = photo.width - 1 - corner[0];
+}
+
+struct TBoardFaces {
+  TBoardLayout layout;
+  std::optional<TFaceRaster> top;
+  std::optional<TFaceRaster> bottom;
+};
+
+// The made-up board from the seed, painted at pixelsPerMm.
+TBoardFaces MadeUpBoard(const TSampleOptions& options, double pixelsPerMm) {
+  TBoardFaces board;
+  board.layout = MakeBoardLayout(options.seed);
+  TBoardLayout& layout = board.layout;
   if (options.mountingHolesOnly) {
     std::erase_if(layout.drills, [](const TDrill& drill) { return drill.holeDiameter < kMountingHoleMm; });
   }
   if (options.hiddenShare > 0) HideHoles(layout, options.hiddenShare, options.seed);
   ShapeEdge(layout, options.shape);
+  // The two faces are painted side by side; each photo then uses every core itself.
+  std::jthread painter([&] { board.top.emplace(PaintFace(layout, kTopFace, pixelsPerMm, options.tentedVias)); });
+  board.bottom.emplace(PaintFace(layout, kBottomFace, pixelsPerMm, options.tentedVias));
+  painter.join();
+  return board;
+}
+
+TBoardFaces RealBoard(const std::string& folder) {
+  TLayerBoard loaded = LoadLayerBoard(folder);
+  TBoardFaces board;
+  board.layout = std::move(loaded.layout);
+  board.top.emplace(std::move(loaded.top));
+  board.bottom.emplace(std::move(loaded.bottom));
+  return board;
+}
+
+}  // namespace
+
+TSamplePair MakeSamplePair(const TSampleOptions& options) {
+  Validate(options);
   const bool scanned = options.scanDotsPerInch > 0;
-  const std::array<TShot, 2> shots = scanned ? ScannedShots(options, layout) : PhotographedShots(options, layout);
   // A scan resolves finer detail than the default artwork holds.
   const double pixelsPerMm =
       scanned ? std::max(options.boardPixelsPerMm, options.scanDotsPerInch / 25.4) : options.boardPixelsPerMm;
-
-  // The two faces are painted side by side; each photo then uses every core itself.
-  std::optional<TFaceRaster> topFace;
-  std::jthread painter([&] { topFace.emplace(PaintFace(layout, kTopFace, pixelsPerMm, options.tentedVias)); });
-  const TFaceRaster bottomFace = PaintFace(layout, kBottomFace, pixelsPerMm, options.tentedVias);
-  painter.join();
+  const TBoardFaces board =
+      options.layersFolder.empty() ? MadeUpBoard(options, pixelsPerMm) : RealBoard(options.layersFolder);
+  const TBoardLayout& layout = board.layout;
+  std::array<TShot, 2> shots = scanned ? ScannedShots(options, layout) : PhotographedShots(options, layout);
+  FinishLooks(options, shots);
+  const TFaceRaster& topFace = *board.top;
+  const TFaceRaster& bottomFace = *board.bottom;
 
   TSamplePair pair;
   pair.boardWidthMm = layout.widthMm;
@@ -221,7 +297,8 @@ TSamplePair MakeSamplePair(const TSampleOptions& options) {
   const auto take = [&](const TFaceRaster& face, const TShot& shot) {
     return TakePhoto(face, layout, shot.boardToPhoto, shot.look, shot.width, shot.height);
   };
-  pair.top = take(*topFace, shots[kTopFace]);
+  pair.top = take(topFace, shots[kTopFace]);
   pair.bottom = take(bottomFace, shots[kBottomFace]);
+  if (options.bottomUnmirrored) MirrorPhoto(pair.bottom);
   return pair;
 }

@@ -162,6 +162,13 @@ nlohmann::json Truth(const TSamplePair& pair, const TSampleOptions& options) {
       {"bottom", PhotoTruth(pair.bottom, scanned ? kBottomScanFile : kBottomFile)},
   };
   if (scanned) truth["scanDotsPerInch"] = options.scanDotsPerInch;
+  if (!options.layersFolder.empty()) {
+    // A real board: its outline is its own and its corners those of the box around it.
+    nlohmann::json& board = truth["board"];
+    board["outline"] = "from the layer pictures in " + options.layersFolder;
+    board.erase("mountingHoleDiameterMm");
+    board.erase("mountingHolesMm");
+  }
   return truth;
 }
 
