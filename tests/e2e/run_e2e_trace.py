@@ -61,6 +61,15 @@ def two_vias(board):
     raise e2e.E2EFailure("the generated board has no two small holes to trace between")
 
 
+def press_here(button):
+    """A click where the pointer is, held over a frame or more (the program samples the
+    mouse once a frame)."""
+    e2e.xdotool("mousedown", button)
+    time.sleep(0.25)
+    e2e.xdotool("mouseup", button)
+    time.sleep(0.2)
+
+
 def type_into(app, field, text):
     app.click(field, TOOLS_Y)
     e2e.enter_text(text)
@@ -68,13 +77,16 @@ def type_into(app, field, text):
     app.click(TRACE_LABEL, TOOLS_Y)  # the field takes the text as it loses the focus
 
 
-def answer_save_dialog(title, path):
+def answer_save_dialog(title, name):
+    """Types name over the proposed one: the file goes to the folder the dialog proposes
+    (the working folder, or beside the session). A bare name keeps GTK's completion of
+    paths out of the way of the Return that follows."""
     dialog = e2e.wait_for(lambda: next(iter(e2e.xdotool("search", "--onlyvisible", "--name", f"^{title}$",
                                                         check=False).split()), None), f"the dialog {title!r}")
     time.sleep(0.5)  # let the dialog finish laying out before it gets keys
     e2e.xdotool("windowfocus", "--sync", dialog)
     e2e.xdotool("key", "--delay", "50", "ctrl+a")
-    e2e.enter_text(path)
+    e2e.enter_text(name)
     time.sleep(0.3)
     e2e.xdotool("key", "Return")
     e2e.wait_for(lambda: dialog not in e2e.xdotool("search", "--onlyvisible", "--name", f"^{title}$",
@@ -159,13 +171,13 @@ def main():
             app.click(*on_screen(board, *start))
             app.click(*on_screen(board, *via_a))
             app.press_key("Escape")
-            # The mix shows B: the bottom track, ended by a right click.
+            # The mix shows B: the bottom track, ended by a right click. (The pointer
+            # rests on the via: a move to where it already is would wait for an event
+            # that never comes.)
             app.press_key("c")
-            app.click(*on_screen(board, *via_a))
+            press_here("1")
             app.click(*on_screen(board, *via_b))
-            app.move(*on_screen(board, *via_b))
-            e2e.xdotool("click", "3")
-            time.sleep(0.2)
+            press_here("3")
             # The via's net named.
             app.click(SELECT, TOOLS_Y)
             app.click(*on_screen(board, *via_a))
@@ -178,7 +190,7 @@ def main():
                 app.save_screenshot(os.path.join(arguments.screenshots, "tracing.png"))
 
             app.press_key("ctrl+s")
-            answer_save_dialog("Save session", session)
+            answer_save_dialog("Save session", os.path.basename(session))
             e2e.wait_for(lambda: os.path.exists(session), "the saved session")
             e2e.close_with_status_zero(app)
         with open(session) as f:
@@ -193,7 +205,7 @@ def main():
             show_blend(app)
             app.press_key("t")
             app.click(BOARD_EXPORT, EXPORTS_Y)
-            answer_save_dialog("Export the traced board", board_file)
+            answer_save_dialog("Export the traced board", os.path.basename(board_file))
             e2e.wait_for(lambda: os.path.exists(board_file), "the exported board")
             e2e.close_with_status_zero(app)
 

@@ -133,6 +133,7 @@ std::string FileText(const std::string& path) {
 constexpr int kExportsY = 63;
 
 TEST_F(TracingOnGlTest, TheBandsExportButtonsWriteEachFileButNeverAnInput) {
+  testing::internal::CaptureStdout();  // each dialog's answer is printed
   Key('T');
   // Nothing traced yet: the reason, and no dialog.
   driver->Click(ColumnCentreX(1), kExportsY);
@@ -187,6 +188,8 @@ TEST_F(TracingOnGlTest, TheBandsExportButtonsWriteEachFileButNeverAnInput) {
   driver->Click(ColumnCentreX(3), kExportsY);
   EXPECT_TRUE(app.fileError.empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), filesBefore);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find(folder + "/board.kicad_pcb\n"), std::string::npos) << printed;
 }
 
 TEST_F(TracingOnGlTest, AtTheDefaultsAClickDropsNoTrace) {
