@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <iterator>
 
 #include "app/app_state.h"
+#include "app/tracing/trace_exports.h"
 #include "app/tracing/trace_tools.h"
+#include "gui/gui.h"
+#include "tracing/trace_edits.h"
 #include "app/sessions/session_actions.h"
 #include "platform/input.h"
 #include "support/app_driver.h"
@@ -115,6 +120,76 @@ TEST_F(TracingOnGlTest, TwoTracksAndAViaAcrossBothFacesMakeOneNet) {
   EXPECT_EQ(app.tracing.hoveredNet, 0);
   // The session carries the traces.
   EXPECT_EQ(CaptureSession(folder + "/board.tessarine").traces, app.traces);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// While tracing, the mix row's free columns hold the three exports: 1 to 3.
+constexpr int kExportsY = 63;
+
+TEST_F(TracingOnGlTest, TheBandsExportButtonsWriteEachFileButNeverAnInput) {
+  testing::internal::CaptureStdout();  // each dialog's answer is printed
+  Key('T');
+  // Nothing traced yet: the reason, and no dialog.
+  driver->Click(ColumnCentreX(1), kExportsY);
+  EXPECT_EQ(app.fileError, (std::vector<std::string>{"Could not export the board", "There are no traces yet."}));
+  EXPECT_EQ(driver->saveDialogCalls, 0);
+  app.fileError.clear();
+
+  EditTraces(EditSizingBoard(app.traces, TBoardSizeMm{100.4, 57.8}));
+  driver->Click(ColumnCentreX(kViaColumn), kToolsY);
+  driver->Click(510, 430);
+  driver->Click(ColumnCentreX(kTrackColumn), kToolsY);
+  driver->Click(410, 430);
+  driver->Click(510, 430);
+  Key(27);
+  ASSERT_EQ(app.traces.tracks.size(), 1u);
+
+  struct TCase {
+    int column;
+    const char* name;
+    const char* opening;
+  };
+  const TCase cases[] = {{1, "board.kicad_pcb", "(kicad_pcb (version 20211014)"},
+                         {2, "traces.svg", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg "},
+                         {3, "nets.csv", "net,pins,vias\n"}};
+  for (const TCase& exported : cases) {
+    SCOPED_TRACE(exported.name);
+    const std::string path = folder + "/" + exported.name;
+    driver->clockMs += 4000;  // the toast before is over: one shows at a time
+    driver->Frame(900, 150, false);
+    driver->QueueSaveAnswer(path);
+    driver->Click(ColumnCentreX(exported.column), kExportsY);
+    EXPECT_TRUE(app.fileError.empty());
+    EXPECT_EQ(gui.toastText, "Exported " + path);
+    EXPECT_EQ(FileText(path).rfind(exported.opening, 0), 0u);
+  }
+  // The board file is the command line's: the same traces make the same text.
+  std::string error;
+  EXPECT_EQ(FileText(folder + "/board.kicad_pcb"), TraceExportText(app.traces, TTraceExport::Board, error));
+
+  // A picture the work reads is never written over; a cancelled dialog writes nothing.
+  const std::string picture = folder + "/board.bmp";
+  const std::string pictureBefore = FileText(picture);
+  driver->QueueSaveAnswer(picture);
+  driver->Click(ColumnCentreX(1), kExportsY);
+  ASSERT_EQ(app.fileError.size(), 2u);
+  EXPECT_EQ(app.fileError[0], "Could not export the board");
+  EXPECT_NE(app.fileError[1].find("it is one of the files this run reads"), std::string::npos) << app.fileError[1];
+  EXPECT_EQ(FileText(picture), pictureBefore);
+  app.fileError.clear();
+  const auto filesBefore = std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator());
+  driver->QueueSaveAnswer("");
+  driver->Click(ColumnCentreX(3), kExportsY);
+  EXPECT_TRUE(app.fileError.empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), filesBefore);
+  const std::string printed = testing::internal::GetCapturedStdout();
+  EXPECT_NE(printed.find(folder + "/board.kicad_pcb\n"), std::string::npos) << printed;
 }
 
 TEST_F(TracingOnGlTest, AtTheDefaultsAClickDropsNoTrace) {

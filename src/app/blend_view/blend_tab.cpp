@@ -9,6 +9,7 @@
 #include "app/input_focus.h"
 #include "app/blend_view/marks.h"
 #include "app/sessions/session_actions.h"
+#include "app/tracing/trace_exports.h"
 #include "app/tracing/trace_tools.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
@@ -38,14 +39,20 @@ enum class TFileCommand { None, Open, Save, Export };
 
 // The session and export buttons, in the free space left of the mix slider (which starts
 // at x 514): on the columns of the mark tools row below, the sixth to the eighth, in the
-// mix row's line, with the "Trace" toggle just before them. What they ask for is done at
+// mix row's line, with the "Trace" toggle just before them; while tracing, the traces'
+// exports take the free columns left of it. What they ask for is done at
 // the end of the frame, once the view is drawn, since opening a session replaces what the
 // view shows.
 TFileCommand FileButtons() {
   TFileCommand command = TFileCommand::None;
   GuiPanelSave();
   GuiRowBegin(16);
-  for (int column = 0; column < 4; ++column) GuiSpacer(0);
+  GuiSpacer(0);
+  if (app.tracing.on) {
+    TraceExportButtons();
+  } else {
+    for (int column = 1; column < 4; ++column) GuiSpacer(0);
+  }
   TraceToggle();
   if (GuiButton("Open", 0, 1)) command = TFileCommand::Open;
   if (GuiButton("Save", 0, 1)) command = TFileCommand::Save;

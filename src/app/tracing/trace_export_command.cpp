@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/sessions/session_actions.h"
-#include "platform/atomic_file.h"
+#include "app/tracing/trace_exports.h"
 #include "platform/streams.h"
-#include "tracing/board_writers.h"
 
 namespace {
 
@@ -42,36 +42,20 @@ int RunTraceExportCommand(const TCommandLine& commandLine) {
   const std::optional<TSession> session = ReadSessionFile(sessionPath, error);
   if (!session) return Fail("could not open the session " + sessionPath + ": " + error);
   const TTraces& traces = session->traces;
-  if (traces.tracks.empty() && traces.vias.empty() && traces.pads.empty()) {
-    return Fail("the session " + sessionPath + " holds no traces");
-  }
-  // The frame the traces were drawn in: the blend's rectangle, the canvas's size.
-  const TTraceFrame frame{static_cast<double>(CanvasWidth()), static_cast<double>(CanvasHeight())};
+  if (!HasTraces(traces)) return Fail("the session " + sessionPath + " holds no traces");
   std::vector<TTraceFile> files;
-  auto add = [&](const std::string& path, const std::optional<std::string>& text, const char* what) {
-    if (path.empty()) return true;
-    if (!text) {
-      error = std::string("could not write the ") + what + ": " + error;
-      return false;
-    }
+  const std::tuple<const std::string&, TTraceExport, const char*> wanted[] = {
+      {commandLine.boardPath, TTraceExport::Board, "board"},
+      {commandLine.svgPath, TTraceExport::Svg, "drawing"},
+      {commandLine.netsPath, TTraceExport::Nets, "nets"}};
+  for (const auto& [path, kind, what] : wanted) {
+    if (path.empty()) continue;
+    const std::optional<std::string> text = TraceExportText(traces, kind, error);
+    if (!text) return Fail(std::string("could not write the ") + what + ": " + error);
     files.push_back({AbsolutePath(path), *text});
-    return true;
-  };
-  if (!add(commandLine.boardPath, WriteKicadBoard(traces, frame, error), "board") ||
-      !add(commandLine.svgPath, WriteTracesSvg(traces, frame, error), "drawing") ||
-      !add(commandLine.netsPath, WriteNetsCsv(traces, frame), "nets")) {
-    return Fail(error);
   }
   for (const TTraceFile& file : files) {
-    const bool written = WriteFileAtomically(
-        file.path,
-        [&file](std::FILE* stream, std::string& why) {
-          if (std::fwrite(file.text.data(), 1, file.text.size(), stream) == file.text.size()) return true;
-          why = "the disk took only part of it";
-          return false;
-        },
-        error);
-    if (!written) return Fail("could not write " + file.path + ": " + error);
+    if (!WriteTraceExport(file.path, file.text, error)) return Fail("could not write " + file.path + ": " + error);
   }
   return 0;
 }
