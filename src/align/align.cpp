@@ -11,6 +11,7 @@
 #include "align/board_outline.h"
 #include "align/hole_finder.h"
 #include "align/hole_matcher.h"
+#include "align/lens_fit.h"
 #include "align/mapping_check.h"
 
 namespace {
@@ -241,10 +242,8 @@ std::string NoneProven(const std::vector<TCandidate>& candidates, const TFace& a
   return best.doubt;
 }
 
-}  // namespace
-
-TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
-                   const TAlignProgress& progress) {
+TAlignResult AlignProjective(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
+                             const TAlignProgress& progress) {
   auto keepGoing = [&progress](float done) { return !progress || progress(done); };
   for (const TAlignPicture* picture : {&a, &b}) {
     if (!picture->pixels || picture->width < 16 || picture->height < 16 ||
@@ -305,9 +304,22 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
                  faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
 }
 
+}  // namespace
+
+TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
+                   const TAlignProgress& progress) {
+  TAlignResult result = AlignProjective(a, b, start, progress);
+  CorrectLens(result, a.width, a.height, b.width, b.height);
+  return result;
+}
+
 std::string AlignSummary(const TAlignResult& result) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Aligned on %zu shared holes: %.1f px median, %.1f px worst", result.holes.size(),
-                result.medianResidual, result.worstResidual);
+  char text[200];
+  int length = std::snprintf(text, sizeof text, "Aligned on %zu shared holes: %.1f px median, %.1f px worst",
+                             result.holes.size(), result.medianResidual, result.worstResidual);
+  if (!result.lensA.IsNone() || !result.lensB.IsNone()) {
+    std::snprintf(text + length, sizeof text - size_t(length), ", lens corrected: k1 %+.3f / %+.3f",
+                  result.lensA.Terms().k1, result.lensB.Terms().k1);
+  }
   return text;
 }
