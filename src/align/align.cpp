@@ -138,9 +138,24 @@ struct TCandidate {
   std::string doubt;
 };
 
+// Whether the photos' lenses, once measured, bring the candidate's holes close enough.
+bool LensBringsTogether(const TFace& a, const TFace& b, const TCandidate& candidate) {
+  std::vector<TLensPoint> inA, inB;
+  for (const THolePair& pair : candidate.evidence.pairs) {
+    inA.push_back({a.holes[size_t(pair.a)].centre.x, a.holes[size_t(pair.a)].centre.y});
+    inB.push_back({b.holes[size_t(pair.b)].centre.x, b.holes[size_t(pair.b)].centre.y});
+  }
+  TAlignHomography bToA;
+  for (int i = 0; i < 9; ++i) bToA[size_t(i)] = candidate.bToA.val[i];
+  return MedianWithLens(inA, inB, bToA, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows) <= kMaxMedianResidual;
+}
+
 TCandidate Check(const TFace& a, const TFace& b, const cv::Matx33d& bToA) {
   TCandidate candidate{bToA * (1.0 / bToA(2, 2)), GatherEvidence(a.Evidence(), b.Evidence(), bToA), {}};
   candidate.doubt = Doubt(candidate.evidence);
+  // A lens leaves holes apart at the photos' edges that no projective mapping brings
+  // together: such a mapping is judged with the lenses it measures (Align fits them).
+  if (OnlyTooFarApart(candidate.evidence) && LensBringsTogether(a, b, candidate)) candidate.doubt.clear();
   return candidate;
 }
 

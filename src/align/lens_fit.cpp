@@ -197,7 +197,33 @@ bool Beats(double challenger, double holder) {
   return challenger < holder - std::max(kBetterPixels, kBetterShare * holder);
 }
 
+// The problem and the start of every fit: the photos' mapping in normalised coordinates.
+TParameters Start(const TProblem& problem, const TAlignHomography& bToA) {
+  const cv::Matx33d pixels(bToA.data());
+  cv::Matx33d normal = problem.frameA.ToNormal() * pixels * problem.frameB.ToNormal().inv();
+  normal *= 1 / normal(2, 2);
+  TParameters start{};
+  for (int t = 0; t < kMappingTerms; ++t) start[size_t(t)] = normal.val[t];
+  return start;
+}
+
+std::vector<int> AllHoles(const TProblem& problem) {
+  std::vector<int> all(problem.inA.size());
+  std::iota(all.begin(), all.end(), 0);
+  return all;
+}
+
 }  // namespace
+
+double MedianWithLens(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
+                      const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB) {
+  const TProblem problem{inA, inB, TFrame(widthA, heightA), TFrame(widthB, heightB), widthA, heightA, widthB, heightB};
+  const std::vector<int> all = AllHoles(problem);
+  const TParameters fitted = Fit(problem, Start(problem, bToA), TLensModel::K1, all);
+  std::vector<double> residuals;
+  Residuals(problem, fitted, all, PinholeB(problem, fitted, all), residuals);
+  return Median(Distances(residuals));
+}
 
 TAlignPoint MapBToA(const TAlignResult& result, TAlignPoint inB) {
   const TLensPoint pinholeB = result.lensB.Undistort({inB.x, inB.y});
@@ -216,21 +242,14 @@ void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int 
     problem.inA.push_back({hole.inA.x, hole.inA.y});
     problem.inB.push_back({hole.inB.x, hole.inB.y});
   }
-  // The photos' mapping in normalised coordinates: the start of every fit.
-  const cv::Matx33d pixels(result.bToA.data());
-  cv::Matx33d normal = problem.frameA.ToNormal() * pixels * problem.frameB.ToNormal().inv();
-  normal *= 1 / normal(2, 2);
-  TParameters start{};
-  for (int t = 0; t < kMappingTerms; ++t) start[size_t(t)] = normal.val[t];
+  const TParameters start = Start(problem, result.bToA);
 
   const double projective = HeldOutMedian(problem, start, TLensModel::None);
   const double withK1 = HeldOutMedian(problem, start, TLensModel::K1);
   if (!Beats(withK1, projective)) return;
   const bool k2Pays = Beats(HeldOutMedian(problem, start, TLensModel::K2), withK1);
 
-  std::vector<int> all(problem.inA.size());
-  std::iota(all.begin(), all.end(), 0);
-  const TParameters fitted = Fit(problem, start, k2Pays ? TLensModel::K2 : TLensModel::K1, all);
+  const TParameters fitted = Fit(problem, start, k2Pays ? TLensModel::K2 : TLensModel::K1, AllHoles(problem));
   const cv::Matx33d bToA = problem.frameA.ToNormal().inv() * MappingOf(fitted) * problem.frameB.ToNormal();
   for (int i = 0; i < 9; ++i) result.bToA[size_t(i)] = bToA.val[i] / bToA(2, 2);
   result.lensA = LensA(problem, fitted);

@@ -8,6 +8,13 @@
 // alone does; otherwise the lenses stay none and the result as it was.
 #include "align/align.h"
 
+// The median distance (pixels of A) at which a projective mapping with one lens term per
+// photo, fitted robustly to these pairs from `bToA`, leaves them: how far apart the holes
+// would lie once the lenses are measured, where the projective mapping alone cannot
+// bring them together.
+double MedianWithLens(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
+                      const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB);
+
 // Replaces `result`'s mapping (and its holes' residuals) by one with lenses when the
 // lenses earn their place; `a` and `b` are the photos' sizes in pixels.
 void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB);

@@ -10,9 +10,8 @@ both photos show, and compared with where the hole truly lies in A. The mapping 
 recomputed here from the handles, independently of the program.
 
 A case either aligns within the accuracy below or, where it may, says why it cannot;
-a case that must fail must fail with its reason. Photos taken through a distorting lens
-cannot be lined up by any mapping of the plane: there the reported residual must be the
-real one, as the truth measures it.
+a case that must fail must fail with its reason. Photos taken through distorting lenses
+are the lens cases' (run_lens_cases.py).
 """
 import argparse
 import json
@@ -26,16 +25,13 @@ CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
 MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
 SIZE = "2000x1500"
 
-# How close the reported worst residual must come to the truth's where a lens distorts.
-REPORT_SHARE = 0.5
-
 # Where a refined case puts the handles: on four holes both photos show, this many
 # window pixels off, as a hand would.
 ROUGH_OFFSETS = [(5, -4), (-6, 3), (4, 5), (-3, -6)]
 
-# name, generator options, what is expected: "align", "align or say why", "report the
-# residual", "refine" (from handles put roughly on four holes), "again" (the session a
-# first alignment wrote, aligned once more), or the reason.
+# name, generator options, what is expected: "align", "align or say why", "refine" (from
+# handles put roughly on four holes), "again" (the session a first alignment wrote,
+# aligned once more), or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
     ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
@@ -63,7 +59,6 @@ CASES = [
     ("a notch in the outline", ["--outline", "notched", "--tilt", "15"], "align"),
     ("nuts and perforated board on the table", ["--clutter", "--turn", "-60"], "align"),
     ("scanned at 600 dpi", ["--scan", "600"], "align"),
-    ("barrel distortion", ["--lens", "0.04"], "report the residual"),
 ]
 
 
@@ -73,17 +68,8 @@ def homography_apply(h, x, y):
 
 
 def board_to_photo(photo, x, y):
-    """Where board point (x, y) lands in the photo, through the camera and its lens."""
-    px, py = homography_apply(photo["homography"], x, y)
-    lens = photo.get("lens")
-    if not lens:
-        return px, py
-    # The photo point d with c + (d - c) f = p, f = 1 + k |d - c|^2 / R^2, by iteration.
-    (cx, cy), k, radius = lens["centre"], lens["k"], lens["radius"]
-    dx, dy, factor = px - cx, py - cy, 1.0
-    for _ in range(50):
-        factor = 1 + k * (dx * dx + dy * dy) / (factor * factor * radius * radius)
-    return cx + dx / factor, cy + dy / factor
+    """Where board point (x, y) lands in the photo (the pairs here have no lens)."""
+    return homography_apply(photo["homography"], x, y)
 
 
 def solve(matrix, vector):
@@ -234,7 +220,7 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
         if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why", "report the residual", "refine", "again"):
+    if expected not in ("align", "align or say why", "refine", "again"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
     opening = "The handles already fit" if expected == "again" else "Aligned on"
     match = re.fullmatch(opening + r" (\d+) shared holes(?: as well as they can)?: ([0-9.]+) px median, ([0-9.]+) px worst",
@@ -248,12 +234,6 @@ def run_case(tessarine, sample_board, folder, name, options, expected):
     found = errors(session, truth)
     median, worst = found[len(found) // 2], found[-1]
     verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
-    if expected == "report the residual":
-        # The lens must really spoil the fit, and the program must say by how much.
-        reported = float(match.group(3))
-        if worst <= WORST_LIMIT or not REPORT_SHARE * worst <= reported <= worst / REPORT_SHARE:
-            raise AssertionError(verdict)
-        return "ok   " + verdict
     # A's handles sit on the board's corners wherever its whole outline is in the photo
     # (refining keeps the user's own).
     margin = 0.03 * truth["top"]["width"]
