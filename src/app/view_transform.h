@@ -88,7 +88,8 @@ struct TPictureMapping {
   TPlaneMapping plane;
   TLens lens;
 
-  TPictureMapping(const TPlaneMapping& plane = {}, const TLens& lens = {}) : plane(plane), lens(lens) {}  // NOLINT
+  // Not explicit: a plane mapping is a picture mapping without a lens.
+  TPictureMapping(const TPlaneMapping& plane = {}, const TLens& lens = {}) : plane(plane), lens(lens) {}
   TVec2 Map(TVec2 p) const;
   TPictureMapping AfterScaling(double sx, double ox, double sy, double oy) const {
     return {plane.AfterScaling(sx, ox, sy, oy), lens};
