@@ -138,8 +138,26 @@ struct TCandidate {
   std::string doubt;
 };
 
-// Whether the photos' lenses, once measured, bring the candidate's holes close enough.
-bool LensBringsTogether(const TFace& a, const TFace& b, const TCandidate& candidate) {
+// The face as a pinhole camera would have seen it: its holes and outline straightened.
+TFace Straightened(const TFace& face, const TLens& lens) {
+  TFace straight{face.rgb, face.holes, face.outline};
+  auto straighten = [&lens](cv::Point2d& p) {
+    const TLensPoint pinhole = lens.Undistort({p.x, p.y});
+    p = {pinhole.x, pinhole.y};
+  };
+  for (TFoundHole& hole : straight.holes) straighten(hole.centre);
+  if (straight.outline) {
+    for (cv::Point2d& corner : straight.outline->corners) straighten(corner);
+    for (cv::Point2d& point : straight.outline->silhouette) straighten(point);
+  }
+  return straight;
+}
+
+// A lens leaves holes and outlines apart at the photos' edges that no projective mapping
+// brings together. The evidence for such a mapping is gathered again between the photos'
+// pinhole frames, with the lenses measured from its holes (Align fits them afresh); none
+// when even that does not prove it.
+std::optional<TMappingEvidence> ProvenWithLens(const TFace& a, const TFace& b, const TCandidate& candidate) {
   std::vector<TLensPoint> inA, inB;
   for (const THolePair& pair : candidate.evidence.pairs) {
     inA.push_back({a.holes[size_t(pair.a)].centre.x, a.holes[size_t(pair.a)].centre.y});
@@ -147,15 +165,23 @@ bool LensBringsTogether(const TFace& a, const TFace& b, const TCandidate& candid
   }
   TAlignHomography bToA;
   for (int i = 0; i < 9; ++i) bToA[size_t(i)] = candidate.bToA.val[i];
-  return MedianWithLens(inA, inB, bToA, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows) <= kMaxMedianResidual;
+  const TLensGuess lenses = GuessLenses(inA, inB, bToA, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+  const TFace straightA = Straightened(a, lenses.lensA), straightB = Straightened(b, lenses.lensB);
+  TMappingEvidence evidence =
+      GatherEvidence(straightA.Evidence(), straightB.Evidence(), cv::Matx33d(lenses.bToA.data()));
+  if (!Doubt(evidence).empty()) return std::nullopt;
+  return evidence;
 }
 
 TCandidate Check(const TFace& a, const TFace& b, const cv::Matx33d& bToA) {
   TCandidate candidate{bToA * (1.0 / bToA(2, 2)), GatherEvidence(a.Evidence(), b.Evidence(), bToA), {}};
   candidate.doubt = Doubt(candidate.evidence);
-  // A lens leaves holes apart at the photos' edges that no projective mapping brings
-  // together: such a mapping is judged with the lenses it measures (Align fits them).
-  if (OnlyTooFarApart(candidate.evidence) && LensBringsTogether(a, b, candidate)) candidate.doubt.clear();
+  if (OnlyLensDoubts(candidate.evidence)) {
+    if (std::optional<TMappingEvidence> straight = ProvenWithLens(a, b, candidate)) {
+      candidate.evidence = std::move(*straight);
+      candidate.doubt.clear();
+    }
+  }
   return candidate;
 }
 

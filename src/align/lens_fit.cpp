@@ -207,6 +207,14 @@ TParameters Start(const TProblem& problem, const TAlignHomography& bToA) {
   return start;
 }
 
+// The fitted mapping between the photos' pinhole frames in their pixels.
+TAlignHomography PixelMapping(const TProblem& problem, const TParameters& fitted) {
+  const cv::Matx33d bToA = problem.frameA.ToNormal().inv() * MappingOf(fitted) * problem.frameB.ToNormal();
+  TAlignHomography out;
+  for (int i = 0; i < 9; ++i) out[size_t(i)] = bToA.val[i] / bToA(2, 2);
+  return out;
+}
+
 std::vector<int> AllHoles(const TProblem& problem) {
   std::vector<int> all(problem.inA.size());
   std::iota(all.begin(), all.end(), 0);
@@ -215,14 +223,11 @@ std::vector<int> AllHoles(const TProblem& problem) {
 
 }  // namespace
 
-double MedianWithLens(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
-                      const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB) {
+TLensGuess GuessLenses(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
+                       const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB) {
   const TProblem problem{inA, inB, TFrame(widthA, heightA), TFrame(widthB, heightB), widthA, heightA, widthB, heightB};
-  const std::vector<int> all = AllHoles(problem);
-  const TParameters fitted = Fit(problem, Start(problem, bToA), TLensModel::K1, all);
-  std::vector<double> residuals;
-  Residuals(problem, fitted, all, PinholeB(problem, fitted, all), residuals);
-  return Median(Distances(residuals));
+  const TParameters fitted = Fit(problem, Start(problem, bToA), TLensModel::K1, AllHoles(problem));
+  return {LensA(problem, fitted), LensB(problem, fitted), PixelMapping(problem, fitted)};
 }
 
 TAlignPoint MapBToA(const TAlignResult& result, TAlignPoint inB) {
@@ -250,8 +255,7 @@ void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int 
   const bool k2Pays = Beats(HeldOutMedian(problem, start, TLensModel::K2), withK1);
 
   const TParameters fitted = Fit(problem, start, k2Pays ? TLensModel::K2 : TLensModel::K1, AllHoles(problem));
-  const cv::Matx33d bToA = problem.frameA.ToNormal().inv() * MappingOf(fitted) * problem.frameB.ToNormal();
-  for (int i = 0; i < 9; ++i) result.bToA[size_t(i)] = bToA.val[i] / bToA(2, 2);
+  result.bToA = PixelMapping(problem, fitted);
   result.lensA = LensA(problem, fitted);
   result.lensB = LensB(problem, fitted);
   std::vector<double> residuals;

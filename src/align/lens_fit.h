@@ -8,12 +8,15 @@
 // alone does; otherwise the lenses stay none and the result as it was.
 #include "align/align.h"
 
-// The median distance (pixels of A) at which a projective mapping with one lens term per
-// photo, fitted robustly to these pairs from `bToA`, leaves them: how far apart the holes
-// would lie once the lenses are measured, where the projective mapping alone cannot
-// bring them together.
-double MedianWithLens(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
-                      const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB);
+// A first measure of the photos' lenses from holes paired under the projective mapping
+// `bToA`, where that mapping alone cannot bring them together: one term per photo, fitted
+// robustly with the mapping between their pinhole frames.
+struct TLensGuess {
+  TLens lensA, lensB;
+  TAlignHomography bToA{};
+};
+TLensGuess GuessLenses(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
+                       const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB);
 
 // Replaces `result`'s mapping (and its holes' residuals) by one with lenses when the
 // lenses earn their place; `a` and `b` are the photos' sizes in pixels.

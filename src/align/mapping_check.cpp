@@ -117,10 +117,11 @@ TMappingEvidence GatherEvidence(const TFaceEvidence& a, const TFaceEvidence& b, 
   return evidence;
 }
 
-bool OnlyTooFarApart(const TMappingEvidence& evidence) {
-  TMappingEvidence near = evidence;
-  near.median = 0;
-  return evidence.median > kMaxMedianResidual && Doubt(near).empty();
+bool OnlyLensDoubts(const TMappingEvidence& evidence) {
+  TMappingEvidence straight = evidence;
+  straight.median = 0;
+  if (straight.outlineAgreement) straight.outlineAgreement = 1;
+  return !Doubt(evidence).empty() && Doubt(straight).empty();
 }
 
 std::string Doubt(const TMappingEvidence& evidence) {

@@ -42,9 +42,9 @@ TMappingEvidence GatherEvidence(const TFaceEvidence& a, const TFaceEvidence& b, 
 // Why the evidence does not support the mapping, in one line for the user; empty when it
 // does.
 std::string Doubt(const TMappingEvidence& evidence);
-// Whether the only doubt is that the paired holes lie too far apart, as a lens leaves
-// them at the photos' edges.
-bool OnlyTooFarApart(const TMappingEvidence& evidence);
+// Whether the only doubts are those a lens gives a right mapping: the paired holes too
+// far apart, B's outline off A's (both most at the photos' edges).
+bool OnlyLensDoubts(const TMappingEvidence& evidence);
 // The most a mapping may leave the holes apart (median, pixels of A).
 constexpr double kMaxMedianResidual = 1.0;
 
