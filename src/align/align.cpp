@@ -136,6 +136,9 @@ struct TCandidate {
   cv::Matx33d bToA;
   TMappingEvidence evidence;
   std::string doubt;
+  // Proven only between the pinhole frames of lenses measured from its holes: its own
+  // mapping is then no fit to keep as it is.
+  bool straightened = false;
 };
 
 // The face as a pinhole camera would have seen it: its holes and outline straightened.
@@ -180,6 +183,7 @@ TCandidate Check(const TFace& a, const TFace& b, const cv::Matx33d& bToA) {
     if (std::optional<TMappingEvidence> straight = ProvenWithLens(a, b, candidate)) {
       candidate.evidence = std::move(*straight);
       candidate.doubt.clear();
+      candidate.straightened = true;
     }
   }
   return candidate;
@@ -245,11 +249,12 @@ std::optional<TAlignResult> RefineStart(const TFace& faceA, const TFace& faceB, 
   for (int k = 0; k < 4; ++k) quadA[k] = cv::Point2d(to[k]);
   const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, before.bToA, kStartShare * Size(quadA));
   const std::optional<TCandidate> refined = fit.found ? std::optional(Check(faceA, faceB, fit.bToA)) : std::nullopt;
-  if (refined && refined->doubt.empty() && (!before.doubt.empty() || Better(refined->evidence, before.evidence))) {
+  const bool startProven = before.doubt.empty() && !before.straightened;
+  if (refined && refined->doubt.empty() && (!startProven || Better(refined->evidence, before.evidence))) {
     // Refining keeps the user's own frame.
     return Success(*refined, faceA, faceB, std::nullopt);
   }
-  if (before.doubt.empty()) {
+  if (startProven) {
     TAlignResult kept = Success(before, faceA, faceB, std::nullopt);
     kept.startKept = true;
     return kept;
