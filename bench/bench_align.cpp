@@ -9,6 +9,7 @@
 #include <string>
 
 #include "align/align.h"
+#include "align/lens_fit.h"
 #include "app/alignment/align_placement.h"
 #include "imaging/pixmap_loader.h"
 #include "sample_board.h"
@@ -16,19 +17,31 @@
 namespace {
 
 const std::string kFolder = "/tmp/tessarine_bench_align";
+const std::string kLensFolder = "/tmp/tessarine_bench_align_lens";
 
 struct TPair {
   std::shared_ptr<TPixmap> top, bottom;
 };
 
+TPair MakePair(const std::string& folder, const TSampleOptions& options) {
+  if (!std::filesystem::exists(folder + "/board-bottom.jpg")) {
+    std::string error;
+    if (!WriteSamplePair(MakeSamplePair(options), options, folder, error)) throw std::runtime_error(error);
+  }
+  return TPair{LoadPixmap(folder + "/board-top.jpg"), LoadPixmap(folder + "/board-bottom.jpg")};
+}
+
 const TPair& Pair() {
+  static const TPair pair = MakePair(kFolder, TSampleOptions{});
+  return pair;
+}
+
+// The same board photographed through a barrel and a pincushion lens.
+const TPair& LensPair() {
   static const TPair pair = [] {
-    if (!std::filesystem::exists(kFolder + "/board-bottom.jpg")) {
-      const TSampleOptions options;
-      std::string error;
-      if (!WriteSamplePair(MakeSamplePair(options), options, kFolder, error)) throw std::runtime_error(error);
-    }
-    return TPair{LoadPixmap(kFolder + "/board-top.jpg"), LoadPixmap(kFolder + "/board-bottom.jpg")};
+    TSampleOptions options;
+    options.lensK1 = {-0.04, 0.03};
+    return MakePair(kLensFolder, options);
   }();
   return pair;
 }
@@ -73,6 +86,26 @@ void AlignSamplePair(benchmark::State& state) {
   state.counters["peakMBAbovePictures"] = double(peak - before) / 1024;
 }
 BENCHMARK(AlignSamplePair)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// What measuring the lenses adds to an alignment of two 12-megapixel photos: the fit and
+// its trial on held-out holes, from the shared holes the alignment found. Without a lens
+// the trial finds none pays; with one it fits both photos' terms.
+void LensFit(benchmark::State& state) {
+  const TPair& pair = state.range(0) ? LensPair() : Pair();
+  TAlignResult found = Align(PictureOf(*pair.top), PictureOf(*pair.bottom), std::nullopt);
+  if (!found.aligned) state.SkipWithError(found.reason.c_str());
+  // Back to the projective mapping alone, as the fit receives it.
+  found.lensA = found.lensB = TLens();
+  TAlignResult corrected;
+  for (auto _ : state) {
+    corrected = found;
+    CorrectLens(corrected, pair.top->width, pair.top->height, pair.bottom->width, pair.bottom->height);
+  }
+  state.counters["sharedHoles"] = double(found.holes.size());
+  state.counters["k1A"] = corrected.lensA.Terms().k1;
+  state.counters["k1B"] = corrected.lensB.Terms().k1;
+}
+BENCHMARK(LensFit)->ArgName("lens")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 
 // The yardstick: decoding one of the two photos.
 void DecodeOnePhoto(benchmark::State& state) {

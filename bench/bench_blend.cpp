@@ -125,7 +125,8 @@ std::shared_ptr<TMipPyramid> NoisyPicture(int megapixels, unsigned seed) {
 
 // Arguments: the zoom step (0 is 1x, 4 is 2x, 8 is 4x, 16 is 16x; the steps between
 // blend two levels), the perspective option (at 1x only the perspective view is rendered
-// from the pictures) and the pictures' megapixels (12 or 134).
+// from the pictures), the pictures' megapixels (12 or 134) and whether each picture has a
+// lens (k1 -0.05 and +0.04, which bends every span of the rendering).
 // Each iteration moves the view by one pixel so that both faces are rendered again.
 void BM_DetailViewStep(benchmark::State& state) {
   TRecordingBackend recorder;
@@ -135,6 +136,7 @@ void BM_DetailViewStep(benchmark::State& state) {
   app.fullPictures = {NoisyPicture(megapixels, 1), NoisyPicture(megapixels, 2)};
   app.corners = {kCorners[0], kCorners[1]};
   app.perspective = static_cast<int>(state.range(1));
+  if (state.range(3) != 0) app.lensTerms = {TLensTerms{-0.05, 0}, TLensTerms{0.04, 0}};
   app.blendView.ZoomAbout({500, 300}, static_cast<int>(state.range(0)), 1004, 578);
   double direction = 1;
   for (auto _ : state) {
@@ -151,20 +153,27 @@ void BM_DetailViewStep(benchmark::State& state) {
   app = TAppState();
 }
 BENCHMARK(BM_DetailViewStep)
-    ->ArgNames({"zoomStep", "perspective", "megapixels"})
-    ->Args({0, 1, 12})
-    ->Args({1, 1, 12})
-    ->Args({8, 0, 12})
-    ->Args({8, 1, 12})
-    ->Args({16, 0, 12})
-    ->Args({16, 1, 12})
-    ->Args({0, 1, 134})
-    ->Args({1, 0, 134})
-    ->Args({1, 1, 134})
-    ->Args({2, 1, 134})
-    ->Args({3, 1, 134})
-    ->Args({8, 1, 134})
-    ->Args({16, 1, 134})
+    ->ArgNames({"zoomStep", "perspective", "megapixels", "lens"})
+    ->Args({0, 1, 12, 0})
+    ->Args({1, 1, 12, 0})
+    ->Args({8, 0, 12, 0})
+    ->Args({8, 1, 12, 0})
+    ->Args({16, 0, 12, 0})
+    ->Args({16, 1, 12, 0})
+    ->Args({0, 1, 134, 0})
+    ->Args({1, 0, 134, 0})
+    ->Args({1, 1, 134, 0})
+    ->Args({2, 1, 134, 0})
+    ->Args({3, 1, 134, 0})
+    ->Args({8, 1, 134, 0})
+    ->Args({16, 1, 134, 0})
+    ->Args({0, 1, 12, 1})
+    ->Args({0, 1, 134, 1})
+    ->Args({1, 1, 134, 1})
+    ->Args({2, 1, 134, 1})
+    ->Args({3, 1, 134, 1})
+    ->Args({8, 1, 134, 1})
+    ->Args({16, 1, 134, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "align/board_outline.h"
 #include "align/hole_finder.h"
 #include "align/hole_matcher.h"
+#include "align/lens_fit.h"
 #include "align/mapping_check.h"
 
 namespace {
@@ -135,11 +136,56 @@ struct TCandidate {
   cv::Matx33d bToA;
   TMappingEvidence evidence;
   std::string doubt;
+  // Proven only between the pinhole frames of lenses measured from its holes: its own
+  // mapping is then no fit to keep as it is.
+  bool straightened = false;
 };
+
+// The face as a pinhole camera would have seen it: its holes and outline straightened.
+TFace Straightened(const TFace& face, const TLens& lens) {
+  TFace straight{face.rgb, face.holes, face.outline};
+  auto straighten = [&lens](cv::Point2d& p) {
+    const TLensPoint pinhole = lens.Undistort({p.x, p.y});
+    p = {pinhole.x, pinhole.y};
+  };
+  for (TFoundHole& hole : straight.holes) straighten(hole.centre);
+  if (straight.outline) {
+    for (cv::Point2d& corner : straight.outline->corners) straighten(corner);
+    for (cv::Point2d& point : straight.outline->silhouette) straighten(point);
+  }
+  return straight;
+}
+
+// A lens leaves holes and outlines apart at the photos' edges that no projective mapping
+// brings together. The evidence for such a mapping is gathered again between the photos'
+// pinhole frames, with the lenses measured from its holes (Align fits them afresh); none
+// when even that does not prove it.
+std::optional<TMappingEvidence> ProvenWithLens(const TFace& a, const TFace& b, const TCandidate& candidate) {
+  std::vector<TLensPoint> inA, inB;
+  for (const THolePair& pair : candidate.evidence.pairs) {
+    inA.push_back({a.holes[size_t(pair.a)].centre.x, a.holes[size_t(pair.a)].centre.y});
+    inB.push_back({b.holes[size_t(pair.b)].centre.x, b.holes[size_t(pair.b)].centre.y});
+  }
+  TAlignHomography bToA;
+  for (int i = 0; i < 9; ++i) bToA[size_t(i)] = candidate.bToA.val[i];
+  const TLensGuess lenses = GuessLenses(inA, inB, bToA, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+  const TFace straightA = Straightened(a, lenses.lensA), straightB = Straightened(b, lenses.lensB);
+  TMappingEvidence evidence =
+      GatherEvidence(straightA.Evidence(), straightB.Evidence(), cv::Matx33d(lenses.bToA.data()));
+  if (!Doubt(evidence).empty()) return std::nullopt;
+  return evidence;
+}
 
 TCandidate Check(const TFace& a, const TFace& b, const cv::Matx33d& bToA) {
   TCandidate candidate{bToA * (1.0 / bToA(2, 2)), GatherEvidence(a.Evidence(), b.Evidence(), bToA), {}};
   candidate.doubt = Doubt(candidate.evidence);
+  if (OnlyLensDoubts(candidate.evidence)) {
+    if (std::optional<TMappingEvidence> straight = ProvenWithLens(a, b, candidate)) {
+      candidate.evidence = std::move(*straight);
+      candidate.doubt.clear();
+      candidate.straightened = true;
+    }
+  }
   return candidate;
 }
 
@@ -203,11 +249,12 @@ std::optional<TAlignResult> RefineStart(const TFace& faceA, const TFace& faceB, 
   for (int k = 0; k < 4; ++k) quadA[k] = cv::Point2d(to[k]);
   const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, before.bToA, kStartShare * Size(quadA));
   const std::optional<TCandidate> refined = fit.found ? std::optional(Check(faceA, faceB, fit.bToA)) : std::nullopt;
-  if (refined && refined->doubt.empty() && (!before.doubt.empty() || Better(refined->evidence, before.evidence))) {
+  const bool startProven = before.doubt.empty() && !before.straightened;
+  if (refined && refined->doubt.empty() && (!startProven || Better(refined->evidence, before.evidence))) {
     // Refining keeps the user's own frame.
     return Success(*refined, faceA, faceB, std::nullopt);
   }
-  if (before.doubt.empty()) {
+  if (startProven) {
     TAlignResult kept = Success(before, faceA, faceB, std::nullopt);
     kept.startKept = true;
     return kept;
@@ -241,10 +288,8 @@ std::string NoneProven(const std::vector<TCandidate>& candidates, const TFace& a
   return best.doubt;
 }
 
-}  // namespace
-
-TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
-                   const TAlignProgress& progress) {
+TAlignResult AlignProjective(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
+                             const TAlignProgress& progress) {
   auto keepGoing = [&progress](float done) { return !progress || progress(done); };
   for (const TAlignPicture* picture : {&a, &b}) {
     if (!picture->pixels || picture->width < 16 || picture->height < 16 ||
@@ -305,9 +350,22 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
                  faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
 }
 
+}  // namespace
+
+TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
+                   const TAlignProgress& progress) {
+  TAlignResult result = AlignProjective(a, b, start, progress);
+  CorrectLens(result, a.width, a.height, b.width, b.height);
+  return result;
+}
+
 std::string AlignSummary(const TAlignResult& result) {
-  char text[160];
-  std::snprintf(text, sizeof text, "Aligned on %zu shared holes: %.1f px median, %.1f px worst", result.holes.size(),
-                result.medianResidual, result.worstResidual);
+  char text[200];
+  int length = std::snprintf(text, sizeof text, "Aligned on %zu shared holes: %.1f px median, %.1f px worst",
+                             result.holes.size(), result.medianResidual, result.worstResidual);
+  if (!result.lensA.IsNone() || !result.lensB.IsNone()) {
+    std::snprintf(text + length, sizeof text - size_t(length), ", lens corrected: k1 %+.3f / %+.3f",
+                  result.lensA.Terms().k1, result.lensB.Terms().k1);
+  }
   return text;
 }

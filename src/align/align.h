@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "align/lens_model.h"
+
 // A photo as it is held in memory: rows top-down, `pitch` bytes apart, 3 (RGB) or 4
 // (RGBA) bytes per pixel. Not owned.
 struct TAlignPicture {
@@ -50,8 +52,11 @@ struct TAlignResult {
   bool aligned = false;
   // Why not, in one line, when not aligned.
   std::string reason;
-  // B's photo to A's photo.
+  // B's photo to A's photo: between the photos' pinhole frames, B's lens undone before
+  // and A's applied after (the photos themselves where the lenses are none).
   TAlignHomography bToA{};
+  TLens lensA;
+  TLens lensB;
   // Every hole found on both faces that the mapping lays on the other's, none trimmed:
   // the median and worst residual describe them all.
   std::vector<TMatchedHole> holes;
@@ -78,6 +83,10 @@ using TAlignProgress = std::function<bool(float)>;
 TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
                    const TAlignProgress& progress = {});
 
+// Where the alignment puts a point of B's photo in A's photo, lenses included.
+TAlignPoint MapBToA(const TAlignResult& result, TAlignPoint inB);
+
 // The one-line account of a successful alignment, for the Blend band and the terminal:
-// "Aligned on 143 shared holes: 0.3 px median, 0.9 px worst".
+// "Aligned on 143 shared holes: 0.3 px median, 0.9 px worst", and where a lens was
+// measured ", lens corrected: k1 -0.031 / +0.028" (A's / B's).
 std::string AlignSummary(const TAlignResult& result);

@@ -25,9 +25,6 @@ constexpr double kMinShare = 0.4;
 constexpr double kOutlineTracedPixels = 3.0;
 constexpr double kMinOutlineAgreement = 0.75;
 constexpr size_t kOutlineSamples = 256;
-// A mapping that leaves the holes further apart than this (median, pixels of A) is no
-// alignment, whatever its cause.
-constexpr double kMaxMedian = 1.0;
 
 bool Inside(cv::Point2d p, cv::Size size) { return p.x >= 0 && p.y >= 0 && p.x < size.width && p.y < size.height; }
 
@@ -120,6 +117,13 @@ TMappingEvidence GatherEvidence(const TFaceEvidence& a, const TFaceEvidence& b, 
   return evidence;
 }
 
+bool OnlyLensDoubts(const TMappingEvidence& evidence) {
+  TMappingEvidence straight = evidence;
+  straight.median = 0;
+  if (straight.outlineAgreement) straight.outlineAgreement = 1;
+  return !Doubt(evidence).empty() && Doubt(straight).empty();
+}
+
 std::string Doubt(const TMappingEvidence& evidence) {
   const std::string retry = "put the handles roughly on the same four features of each face and align again";
   const size_t shared = evidence.pairs.size();
@@ -142,7 +146,7 @@ std::string Doubt(const TMappingEvidence& evidence) {
   if (shared < kHolesThatProve && !evidence.outlineAgreement) {
     return "only " + std::to_string(shared) + " shared holes and no whole outline to confirm them; " + retry;
   }
-  if (evidence.median > kMaxMedian) {
+  if (evidence.median > kMaxMedianResidual) {
     char text[200];
     std::snprintf(text, sizeof text,
                   "the holes still lie %.1f px apart (median) at the best fit: a strong lens or a bent board?",

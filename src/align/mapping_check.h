@@ -42,6 +42,11 @@ TMappingEvidence GatherEvidence(const TFaceEvidence& a, const TFaceEvidence& b, 
 // Why the evidence does not support the mapping, in one line for the user; empty when it
 // does.
 std::string Doubt(const TMappingEvidence& evidence);
+// Whether the only doubts are those a lens gives a right mapping: the paired holes too
+// far apart, B's outline off A's (both most at the photos' edges).
+bool OnlyLensDoubts(const TMappingEvidence& evidence);
+// The most a mapping may leave the holes apart (median, pixels of A).
+constexpr double kMaxMedianResidual = 1.0;
 
 // The fewest shared holes an alignment is trusted on, and the fewest that prove one
 // without the outline's agreement (a projective mapping has eight unknowns: a few holes

@@ -52,10 +52,11 @@ struct TAlignmentSnapshot {
   int perspective = 0;
   int zoomStep = 0;
   TVec2 topLeft;
+  std::array<TLensTerms, 2> lens{};
 
   bool SameHandles(const TAlignmentSnapshot& other) const {
     return flipX == other.flipX && flipY == other.flipY && rotationIndex == other.rotationIndex &&
-           corners == other.corners && perspective == other.perspective;
+           corners == other.corners && perspective == other.perspective && lens == other.lens;
   }
 };
 
@@ -75,6 +76,7 @@ struct TDetailRendering {
   bool valid = false;
   TBlendView view;
   int perspective = 0;
+  std::array<TLensTerms, kSlotCount> lens{};
   std::array<std::shared_ptr<TPixmap>, kSlotCount> pixmaps;
   std::array<std::shared_ptr<TImage>, kSlotCount> images;
 };
@@ -128,6 +130,9 @@ struct TAppState {
   std::array<int, kSlotCount> rotationIndex{0, 0};
   std::vector<std::string> rotationOptions{"0 deg", "90 deg"};
   std::array<std::array<float, 8>, kSlotCount> corners{};
+  // Each picture's lens, beside its handles: none (the projective mapping alone) until an
+  // alignment measures one or a session brings it.
+  std::array<TLensTerms, kSlotCount> lensTerms{};
   // Set once the corners have their first positions; a corner dragged to x = 0 is an
   // ordinary position, not a request to start over.
   bool cornersInitialised = false;

@@ -79,8 +79,15 @@ double Cross(TVec2 a, TVec2 b) { return a.x * b.y - a.y * b.x; }
 }  // namespace
 
 TPlaneMapping BilinearMapping(const std::array<float, 8>& corners, int width, int height) {
+  return BilinearMappingThrough(CanvasCorners(corners), width, height);
+}
+
+bool PerspectiveMapping(const std::array<float, 8>& corners, int width, int height, TPlaneMapping& mapping) {
+  return PerspectiveMappingThrough(CanvasCorners(corners), width, height, mapping);
+}
+
+TPlaneMapping BilinearMappingThrough(const std::array<TVec2, 4>& q, int width, int height) {
   // (1-u)(1-v) q0 + u(1-v) q1 + uv q2 + (1-u)v q3 with u = x / W, v = y / H, expanded.
-  const auto q = CanvasCorners(corners);
   const double w = width, h = height;
   TPlaneMapping mapping;
   mapping.n0 = q[0];
@@ -90,8 +97,7 @@ TPlaneMapping BilinearMapping(const std::array<float, 8>& corners, int width, in
   return mapping;
 }
 
-bool PerspectiveMapping(const std::array<float, 8>& corners, int width, int height, TPlaneMapping& mapping) {
-  const auto q = CanvasCorners(corners);
+bool PerspectiveMappingThrough(const std::array<TVec2, 4>& q, int width, int height, TPlaneMapping& mapping) {
   // Convex means every turn along the outline goes the same way, and clearly so: a turn
   // of less than about a twentieth of a degree counts as three handles in a line.
   constexpr double kMinSine = 1e-3;
@@ -123,6 +129,36 @@ bool PerspectiveMapping(const std::array<float, 8>& corners, int width, int heig
   mapping.dx = g / w;
   mapping.dy = h / ht;
   return true;
+}
+
+TVec2 TCanvasLens::ToPinhole(TVec2 canvas) const {
+  if (lens.IsNone()) return canvas;
+  const TVec2 picture = canvasToPicture.Apply(canvas);
+  const TLensPoint pinhole = lens.Undistort({picture.x, picture.y});
+  return canvasToPicture.Inverse().Apply({pinhole.x, pinhole.y});
+}
+
+TVec2 TCanvasLens::FromPinhole(TVec2 canvas) const {
+  if (lens.IsNone()) return canvas;
+  const TVec2 pinhole = canvasToPicture.Apply(canvas);
+  const TLensPoint picture = lens.Distort({pinhole.x, pinhole.y});
+  return canvasToPicture.Inverse().Apply({picture.x, picture.y});
+}
+
+TVec2 TPictureMapping::Map(TVec2 p) const {
+  const TVec2 pinhole = plane.Map(p);
+  if (lens.IsNone()) return pinhole;
+  const TLensPoint picture = lens.Distort({pinhole.x, pinhole.y});
+  return {picture.x, picture.y};
+}
+
+TPictureMapping HandlesToPicture(const std::array<float, 8>& corners, const TCanvasLens& canvasLens, int width,
+                                 int height, bool perspective, bool& perspectiveUsed) {
+  std::array<TVec2, 4> q = CanvasCorners(corners);
+  for (TVec2& point : q) point = canvasLens.ToPinhole(point);
+  TPlaneMapping rectangleToCanvas = BilinearMappingThrough(q, width, height);
+  perspectiveUsed = perspective && PerspectiveMappingThrough(q, width, height, rectangleToCanvas);
+  return {rectangleToCanvas.Then(canvasLens.canvasToPicture), canvasLens.lens};
 }
 
 double TBlendView::Zoom() const {

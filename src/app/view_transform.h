@@ -5,7 +5,9 @@
 //   canvas    window minus the canvas origin (10, 180): where a slot's picture is drawn
 //   rectangle the W x H destination of the blend (W x H the canvas size), where both
 //             faces coincide; marks and the Blend view's zoom and pan live here
-//   picture   a slot's picture at full resolution
+//   picture   a slot's picture at full resolution, as the photo shows it
+//   pinhole   the same picture as a pinhole camera would have taken it: a slot's lens
+//             carries pinhole positions to picture positions (the same when it has none)
 //   screen    the Blend view's canvas as it is shown at the current zoom and pan
 //
 // Positions are pixel-centred in every frame: pixel i covers [i - 0.5, i + 0.5), so a
@@ -13,6 +15,8 @@
 // position maps exactly onto the rectangle's corner.
 #include <array>
 #include <string>
+
+#include "align/lens_model.h"
 
 struct TVec2 {
   double x = 0;
@@ -63,6 +67,43 @@ TPlaneMapping BilinearMapping(const std::array<float, 8>& corners, int width, in
 // (coincident handles, three in a line, a crossed or dented outline): no homography
 // maps the rectangle onto such a shape.
 bool PerspectiveMapping(const std::array<float, 8>& corners, int width, int height, TPlaneMapping& mapping);
+// The same through four canvas points, corner k at q[k].
+TPlaneMapping BilinearMappingThrough(const std::array<TVec2, 4>& q, int width, int height);
+bool PerspectiveMappingThrough(const std::array<TVec2, 4>& q, int width, int height, TPlaneMapping& mapping);
+
+// A slot's lens seen from the canvas: canvas positions of the picture as shown to and
+// from canvas positions of its pinhole frame, through the slot's orientation and fit.
+struct TCanvasLens {
+  TAffine2 canvasToPicture;
+  TLens lens;
+
+  TVec2 ToPinhole(TVec2 canvas) const;
+  TVec2 FromPinhole(TVec2 canvas) const;
+};
+
+// Rectangle (or screen) position to picture position: a plane mapping into the picture's
+// pinhole frame, then the picture's lens. Without a lens it is the plane mapping alone,
+// bit for bit.
+struct TPictureMapping {
+  TPlaneMapping plane;
+  TLens lens;
+
+  // Not explicit: a plane mapping is a picture mapping without a lens.
+  TPictureMapping(const TPlaneMapping& plane = {}, const TLens& lens = {}) : plane(plane), lens(lens) {}
+  TVec2 Map(TVec2 p) const;
+  TPictureMapping AfterScaling(double sx, double ox, double sy, double oy) const {
+    return {plane.AfterScaling(sx, ox, sy, oy), lens};
+  }
+};
+
+// A slot's rectangle frame to its picture. The handles stay where the user sees them, on
+// the picture as the photo shows it (so dragging, the loupe and old sessions are as
+// before): the corner mapping runs through the pinhole positions under them, and the
+// lens brings its points back to the photo, so each of the rectangle's corners still
+// lands exactly under its handle. Perspective when asked for and the handles allow it;
+// `perspectiveUsed` tells which.
+TPictureMapping HandlesToPicture(const std::array<float, 8>& corners, const TCanvasLens& canvasLens, int width,
+                                 int height, bool perspective, bool& perspectiveUsed);
 
 // The Blend view's zoom and pan. The zoom goes in steps of a quarter octave from 1x (the
 // whole rectangle fills the canvas, the classic view) to kMaxZoomStep; the view never

@@ -14,12 +14,11 @@ gerbv into layer pictures and photographed by the same generator (`--board NAME`
 their layers and photos are kept in the build folder, so only the first run pays for them.
 
 A case either aligns within the accuracy below or, where it may, says why it cannot;
-a case that must fail must fail with its reason. An aligned case's line must tell the
-truth: its median and worst no better than the true ones by more than REPORT_FACTOR (and
-REPORT_SLACK px, below which no photo measures); where they are worse by more, the case
-says so. Photos taken through a distorting lens
-cannot be lined up by any mapping of the plane: there the reported residual must be the
-real one, as the truth measures it.
+a case that must fail must fail with its reason. An aligned real board's line must tell
+the truth: its median and worst no better than the true ones by more than REPORT_FACTOR
+(and REPORT_SLACK px, below which no photo measures); where they are worse by more, the
+case says so. Photos taken through distorting lenses are the lens cases'
+(run_lens_cases.py).
 """
 import argparse
 import hashlib
@@ -34,8 +33,6 @@ CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
 MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
 SIZE = "2000x1500"
 
-# How close the reported worst residual must come to the truth's where a lens distorts.
-REPORT_SHARE = 0.5
 # How close the line's median and worst must come to the truth's on an aligned case.
 REPORT_FACTOR, REPORT_SLACK = 1.5, 0.1
 BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "boards")
@@ -44,9 +41,9 @@ BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "boards")
 # window pixels off, as a hand would.
 ROUGH_OFFSETS = [(5, -4), (-6, 3), (4, 5), (-3, -6)]
 
-# name, generator options, what is expected: "align", "align or say why", "report the
-# residual" (or say why), "refine" (from handles put roughly on four holes), "again" (the session a
-# first alignment wrote, aligned once more), or the reason.
+# name, generator options, what is expected: "align", "align or say why", "refine" (from
+# handles put roughly on four holes), "again" (the session a first alignment wrote,
+# aligned once more), or the reason.
 CASES = [
     ("hand-held at 10 degrees", [], "align"),
     ("tilted 20 degrees and turned", ["--tilt", "20", "--turn", "75"], "align"),
@@ -74,11 +71,10 @@ CASES = [
     ("a notch in the outline", ["--outline", "notched", "--tilt", "15"], "align"),
     ("nuts and perforated board on the table", ["--clutter", "--turn", "-60"], "align"),
     ("scanned at 600 dpi", ["--scan", "600"], "align"),
-    ("barrel distortion", ["--lens", "0.04"], "report the residual"),
     # Real boards, each under a spread of conditions: tilts to 25 degrees, any turn, B
     # mirrored by the camera or flipped back, fills of 30 to 95%, 3 to 24 MP, blur, JPEG
-    # quality 50, light falling off, a shadow, clutter and a lens. Each either aligns within
-    # the accuracy above or says why not.
+    # quality 50, light falling off, a shadow and clutter. Each either aligns within the
+    # accuracy above or says why not.
     ("Arduino Uno, blurred JPEG", ["--board", "arduino_uno", "--tilt", "10", "--turn", "35", "--fill", "0.7",
                                    "--blur", "1", "--quality", "50"], "align or say why"),
     ("Arduino Uno at 12 MP, steep, shadowed", ["--board", "arduino_uno", "--size", "4000x3000", "--tilt", "25",
@@ -99,8 +95,6 @@ CASES = [
     ("Clockblock hub at 24 MP", ["--board", "clockblock_hub", "--size", "6000x4000", "--tilt", "22",
                                  "--turn", "150", "--fill", "0.85", "--quality", "50", "--light", "0.25",
                                  "--shadow", "--clutter"], "align or say why"),
-    ("Clockblock hub through a lens", ["--board", "clockblock_hub", "--tilt", "8", "--turn", "-10",
-                                       "--lens", "0.04"], "report the residual or say why"),
     ("Daylight stick, a long thin strip", ["--board", "voron_daylight_stick", "--size", "4000x3000", "--tilt", "8",
                                            "--turn", "10", "--fill", "0.95"], "align or say why"),
     ("Redox keyboard, B flipped back", ["--board", "redox_rev1", "--tilt", "15", "--turn", "-75", "--fill", "0.7",
@@ -116,17 +110,8 @@ def homography_apply(h, x, y):
 
 
 def board_to_photo(photo, x, y):
-    """Where board point (x, y) lands in the photo, through the camera and its lens."""
-    px, py = homography_apply(photo["homography"], x, y)
-    lens = photo.get("lens")
-    if not lens:
-        return px, py
-    # The photo point d with c + (d - c) f = p, f = 1 + k |d - c|^2 / R^2, by iteration.
-    (cx, cy), k, radius = lens["centre"], lens["k"], lens["radius"]
-    dx, dy, factor = px - cx, py - cy, 1.0
-    for _ in range(50):
-        factor = 1 + k * (dx * dx + dy * dy) / (factor * factor * radius * radius)
-    return cx + dx / factor, cy + dy / factor
+    """Where board point (x, y) lands in the photo (the pairs here have no lens)."""
+    return homography_apply(photo["homography"], x, y)
 
 
 def solve(matrix, vector):
@@ -301,12 +286,10 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     if run.returncode != 0:
         # A failure writes nothing and gives its reason.
         reason = line.removeprefix("tessarine: Not aligned: ")
-        if run.returncode == 1 and not os.path.exists(session_path) and expected in (
-                "align or say why", "report the residual or say why", reason):
+        if run.returncode == 1 and not os.path.exists(session_path) and expected in ("align or say why", reason):
             return f"ok   {name}: says why: {reason}"
         raise AssertionError(f"{name}: exit {run.returncode}: {line}")
-    if expected not in ("align", "align or say why", "report the residual", "report the residual or say why", "refine",
-                        "again"):
+    if expected not in ("align", "align or say why", "refine", "again"):
         raise AssertionError(f"{name}: aligned, but should have said '{expected}': {line}")
     opening = "The handles already fit" if expected == "again" else "Aligned on"
     match = re.fullmatch(opening + r" (\d+) shared holes(?: as well as they can)?: ([0-9.]+) px median, ([0-9.]+) px worst",
@@ -320,14 +303,6 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     found = errors(session, truth)
     median, worst = found[len(found) // 2], found[-1]
     verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
-    # A lens mild enough to leave the pair within the goals is judged as any other case.
-    lens_within_goals = median <= MEDIAN_LIMIT and worst <= WORST_LIMIT
-    if expected == "report the residual" or (expected == "report the residual or say why" and not lens_within_goals):
-        # The lens must really spoil the fit, and the program must say by how much.
-        reported = float(match.group(3))
-        if worst <= WORST_LIMIT or not REPORT_SHARE * worst <= reported <= worst / REPORT_SHARE:
-            raise AssertionError(verdict)
-        return "ok   " + verdict
     if median > 1:
         raise AssertionError("wrong in silence: " + verdict)
     if "--board" in options:

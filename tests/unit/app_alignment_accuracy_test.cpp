@@ -85,8 +85,8 @@ class AlignmentAccuracyTest : public ::testing::Test {
   double WorstMisalignment(bool perspective) {
     app.perspective = perspective ? 1 : 0;
     bool used[2];
-    const TPlaneMapping top = SlotScreenToPicture(0, used[0]);
-    const TPlaneMapping bottom = SlotScreenToPicture(1, used[1]);
+    const TPictureMapping top = SlotScreenToPicture(0, used[0]);
+    const TPictureMapping bottom = SlotScreenToPicture(1, used[1]);
     EXPECT_EQ(used[0], perspective);
     EXPECT_EQ(used[1], perspective);
     const auto photoToBoard = Inverse(photos_[0].boardToPhoto);

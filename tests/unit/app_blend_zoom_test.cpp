@@ -137,6 +137,27 @@ TEST_F(BlendZoomTest, ClassicViewDrawsTheWarpedPicturesAndTheDetailViewItsOwn) {
   EXPECT_EQ(FacesDrawn(), (std::vector<const TImage*>{app.detail.images[1].get(), app.detail.images[0].get()}));
 }
 
+TEST_F(BlendZoomTest, ALensIsDrawnFromThePicturesAndClearingItOnItsTabBringsBackTheClassicView) {
+  app.lensTerms[0] = {-0.03, 0};
+  driver.Frame(500, 600, false);
+  EXPECT_EQ(FacesDrawn(), (std::vector<const TImage*>{app.detail.images[1].get(), app.detail.images[0].get()}));
+  // Image A shows its lens in the first row's free columns, with the way to clear it.
+  driver.SelectTab(0);
+  EXPECT_NE(FindText(recorder, "Lens k1 -0.030"), nullptr);
+  const TDrawCall* clear = FindText(recorder, "Clear lens");
+  ASSERT_NE(clear, nullptr);
+  driver.Click(static_cast<int>(clear->x) + 4, static_cast<int>(clear->y) + 4);
+  EXPECT_TRUE(app.lensTerms[0].IsNone());
+  driver.Frame(500, 600, false);
+  EXPECT_EQ(FindText(recorder, "Lens k1 -0.030"), nullptr);
+  EXPECT_EQ(FindText(recorder, "Clear lens"), nullptr);
+  testing::internal::CaptureStdout();
+  driver.SelectTab(2);
+  testing::internal::GetCapturedStdout();
+  driver.Frame(500, 600, false);
+  EXPECT_EQ(FacesDrawn(), (std::vector<const TImage*>{app.warpedImages[1].get(), app.warpedImages[0].get()}));
+}
+
 TEST_F(BlendZoomTest, SlotsWhoseHandlesAllowNoPerspectiveAreNamed) {
   struct TCase {
     std::array<float, 8> a, b;

@@ -60,6 +60,33 @@ TEST(SessionFormat, TextRoundTripKeepsEveryFieldExactly) {
   EXPECT_EQ(*read, SampleSession());
 }
 
+TEST(SessionFormat, LensTermsGoWithTheirPictureAndASessionWithoutThemStaysAsItWas) {
+  std::string error;
+  const std::string plain = *WriteSessionText(SampleSession(), error);
+  EXPECT_EQ(plain.find("\"lens\""), std::string::npos);
+  for (const TLensTerms& terms : {TLensTerms{-0.031, 0}, TLensTerms{0.028, -0.0041}}) {
+    TSession lensed = SampleSession();
+    lensed.slots[1].lens = terms;
+    const std::optional<TSession> read = ReadSessionText(*WriteSessionText(lensed, error), error);
+    ASSERT_TRUE(read) << error;
+    EXPECT_EQ(*read, lensed);
+    EXPECT_TRUE(read->slots[0].lens.IsNone());
+  }
+  // Written by hand with k1 alone, k2 is none; a term that folds the photo is refused.
+  TSession lensed = SampleSession();
+  lensed.slots[0].lens = {0.02, 0};
+  std::string text = *WriteSessionText(lensed, error);
+  const size_t k2 = text.find(",\n        \"k2\": 0.0");
+  ASSERT_NE(k2, std::string::npos) << text;
+  text.erase(k2, std::string(",\n        \"k2\": 0.0").size());
+  const std::optional<TSession> read = ReadSessionText(text, error);
+  ASSERT_TRUE(read) << error;
+  EXPECT_EQ(read->slots[0].lens, (TLensTerms{0.02, 0}));
+  const size_t k1 = text.find("\"k1\": 0.02");
+  EXPECT_FALSE(ReadSessionText(text.replace(k1, 11, "\"k1\": 3"), error));
+  EXPECT_EQ(error, "\"pictures[0].lens.k1\" is out of range");
+}
+
 TEST(SessionFormat, NumbersAreWrittenAsSetAndReadAsWrittenElsewhere) {
   TSession session = SampleSession();
   session.blendAmount = 0.37f;

@@ -169,9 +169,13 @@ TEST(SamplePair, HarderPairsKeepTheirTruth) {
   EXPECT_TRUE(OnBoard(rounded, 4, 0.5));
 
   TSampleOptions distorted = SmallOptions(6);
-  distorted.lensK = 0.05;
+  distorted.lensK1 = {-0.05, 0.03};
+  distorted.lensK2 = {0.01, 0};
   const TSamplePair lens = MakeSamplePair(distorted);
-  const TLens model = MakeLens(0.05, lens.top.width, lens.top.height);
+  EXPECT_EQ(lens.top.lensK1, -0.05);
+  EXPECT_EQ(lens.bottom.lensK1, 0.03);
+  EXPECT_EQ(lens.top.lensK2, 0.01);
+  const TLens model = MakeLens(-0.05, 0.01, lens.top.width, lens.top.height);
   for (int i = 0; i < 4; ++i) {
     const TPoint pinhole{Project(lens.top.boardToPhoto, i == 1 || i == 2 ? lens.boardWidthMm : 0, i >= 2 ? lens.boardHeightMm : 0)[0],
                          Project(lens.top.boardToPhoto, i == 1 || i == 2 ? lens.boardWidthMm : 0, i >= 2 ? lens.boardHeightMm : 0)[1]};
@@ -300,9 +304,12 @@ TEST(SamplePair, RejectsOptionsItCannotPhotograph) {
   for (const TSampleOptions& options : bad) {
     EXPECT_THROW(MakeSamplePair(options), std::invalid_argument);
   }
-  for (const double k : {-0.3, 0.21}) {
+  for (const double k : {-0.11, 0.11}) {
     TSampleOptions options = SmallOptions(1);
-    options.lensK = k;
+    options.lensK1 = {0, k};
+    EXPECT_THROW(MakeSamplePair(options), std::invalid_argument) << k;
+    options.lensK1 = {};
+    options.lensK2 = {k, 0};
     EXPECT_THROW(MakeSamplePair(options), std::invalid_argument) << k;
   }
   for (const int dotsPerInch : {99, 2401}) {

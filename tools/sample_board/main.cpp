@@ -27,7 +27,9 @@ constexpr const char* kUsage =
     "  --quality Q         JPEG quality (1 to 100; default 92)\n"
     "  --outline SHAPE     rounded (corners) or notched (a notch in the top edge)\n"
     "  --clutter           nuts, screws, perforated board and more on the table\n"
-    "  --lens K            barrel (K > 0) or pincushion (K < 0) distortion, -0.2 to 0.2\n"
+    "  --lens K1[,K1B]     barrel (K1 < 0) or pincushion (K1 > 0) distortion, -0.1 to\n"
+    "                      0.1: the same for both photos, or the top's then the bottom's\n"
+    "  --lens-k2 K2[,K2B]  the lens's second term, -0.05 to 0.05, likewise\n"
     "  --scan DPI          both faces scanned flat at DPI (100 to 2400) instead of\n"
     "                      photographed, written as board-top.tif and board-bottom.tif;\n"
     "                      the bottom face mirrored, no perspective, one scale\n"
@@ -83,8 +85,8 @@ TArguments ParseArguments(int argc, char** argv) {
         throw std::invalid_argument("--outline wants rounded or notched, not '" + std::string(value) + "'");
       }
     } else if (argument == "--turn" || argument == "--bottom-scale" || argument == "--fill" || argument == "--shift" ||
-               argument == "--hide" || argument == "--quality" || argument == "--lens" || argument == "--scan" ||
-               argument == "--blur" || argument == "--light") {
+               argument == "--hide" || argument == "--quality" || argument == "--scan" || argument == "--blur" ||
+               argument == "--light") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");
       }
@@ -100,10 +102,21 @@ TArguments ParseArguments(int argc, char** argv) {
       if (argument == "--shift") arguments.options.bottomShift = *number;
       if (argument == "--hide") arguments.options.hiddenShare = *number;
       if (argument == "--quality") arguments.options.jpegQuality = static_cast<int>(*number);
-      if (argument == "--lens") arguments.options.lensK = *number;
       if (argument == "--scan") arguments.options.scanDotsPerInch = static_cast<int>(*number);
       if (argument == "--blur") arguments.options.blurSigma = *number;
       if (argument == "--light") arguments.options.lightSlope = *number;
+    } else if (argument == "--lens" || argument == "--lens-k2") {
+      if (!hasValue) throw std::invalid_argument(std::string(argument) + " needs a value");
+      const std::string_view value = argv[++i];
+      const size_t comma = value.find(',');
+      const auto top = ParseNumber<double>(value.substr(0, comma));
+      const auto bottom = comma == std::string_view::npos ? top : ParseNumber<double>(value.substr(comma + 1));
+      if (!top || !bottom) {
+        throw std::invalid_argument(std::string(argument) + " wants a number or two separated by a comma, not '" +
+                                    std::string(value) + "'");
+      }
+      // MakeSamplePair checks the ranges.
+      (argument == "--lens" ? arguments.options.lensK1 : arguments.options.lensK2) = {*top, *bottom};
     } else if (argument == "--seed" || argument == "--tilt" || argument == "--size") {
       if (!hasValue) {
         throw std::invalid_argument(std::string(argument) + " needs a value");

@@ -214,30 +214,35 @@ void BlurDownAndAddNoise(const std::vector<uint8_t>& in, int width, int height, 
 
 }  // namespace
 
-TPoint TLens::Undistort(TPoint photo) const {
+TPoint TLens::Distort(TPoint pinhole) const {
   // Without distortion, exactly the pinhole picture.
-  if (k == 0) return photo;
-  const double dx = photo.x - centre.x;
-  const double dy = photo.y - centre.y;
-  const double factor = 1 + k * (dx * dx + dy * dy) / (radius * radius);
+  if (k1 == 0 && k2 == 0) return pinhole;
+  const double dx = pinhole.x - centre.x;
+  const double dy = pinhole.y - centre.y;
+  const double r2 = (dx * dx + dy * dy) / (radius * radius);
+  const double factor = 1 + k1 * r2 + k2 * r2 * r2;
   return {centre.x + dx * factor, centre.y + dy * factor};
 }
 
-TPoint TLens::Distort(TPoint pinhole) const {
-  // Fixed-point iteration on the photo's distance from the centre; for the mild
-  // distortions of real lenses it settles to well below a thousandth of a pixel.
-  const double dx = pinhole.x - centre.x;
-  const double dy = pinhole.y - centre.y;
-  double factor = 1;
-  for (int i = 0; i < 50; ++i) {
-    const double r2 = (dx * dx + dy * dy) / (factor * factor);
-    factor = 1 + k * r2 / (radius * radius);
+TPoint TLens::Undistort(TPoint photo) const {
+  if (k1 == 0 && k2 == 0) return photo;
+  // Newton's method on the pinhole's distance from the centre, in half diagonals:
+  // s f(s) = t. From s = t, six steps settle it to rounding for the lenses the options
+  // allow.
+  const double dx = photo.x - centre.x;
+  const double dy = photo.y - centre.y;
+  const double t = std::hypot(dx, dy) / radius;
+  double s = t;
+  for (int i = 0; i < 6; ++i) {
+    const double s2 = s * s;
+    s -= (s * (1 + k1 * s2 + k2 * s2 * s2) - t) / (1 + 3 * k1 * s2 + 5 * k2 * s2 * s2);
   }
+  const double factor = 1 + k1 * s * s + k2 * s * s * s * s;
   return {centre.x + dx / factor, centre.y + dy / factor};
 }
 
-TLens MakeLens(double k, int photoWidth, int photoHeight) {
-  return {k, {(photoWidth - 1) / 2.0, (photoHeight - 1) / 2.0}, std::hypot(photoWidth, photoHeight) / 2};
+TLens MakeLens(double k1, double k2, int photoWidth, int photoHeight) {
+  return {k1, k2, {(photoWidth - 1) / 2.0, (photoHeight - 1) / 2.0}, std::hypot(photoWidth, photoHeight) / 2};
 }
 
 int SamplesPerAxis(const TFaceRaster& face, const TBoardLayout& layout, const THomography& boardToPhoto) {

@@ -10,20 +10,22 @@
 #include "homography.h"
 #include "table_clutter.h"
 
-// A lens's barrel (k > 0) or pincushion (k < 0) distortion: the photo pixel d shows what
-// a pinhole camera would show at c + (d - c) (1 + k |d - c|^2 / R^2), c the photo's
-// centre and R half its diagonal.
+// A lens's radial distortion, barrel (k1 < 0) or pincushion (k1 > 0): what a pinhole
+// camera shows at u lands in the photo at c + (u - c) (1 + k1 r^2 + k2 r^4), with
+// r = |u - c| / R, c the photo's centre and R half its diagonal.
 struct TLens {
-  double k = 0;
+  double k1 = 0;
+  double k2 = 0;
   TPoint centre;
   double radius = 1;
 
-  TPoint Undistort(TPoint photo) const;
-  // Where a pinhole camera's point lands in the photo: the inverse of Undistort.
+  // Where a pinhole camera's point lands in the photo.
   TPoint Distort(TPoint pinhole) const;
+  // What the photo's point shows: the inverse of Distort.
+  TPoint Undistort(TPoint photo) const;
 };
 
-TLens MakeLens(double k, int photoWidth, int photoHeight);
+TLens MakeLens(double k1, double k2, int photoWidth, int photoHeight);
 
 struct TPhotoLook {
   // Brightness change from the photo's centre to its right and bottom edges.

@@ -49,9 +49,10 @@ struct TSampleOptions {
   TBoardShape shape = TBoardShape::Rectangle;
   // nuts, screws, a strip of perforated board and more strewn on the table;
   bool clutter = false;
-  // the lens's barrel (k > 0) or pincushion (k < 0) distortion at the photo's corners,
-  // the same lens for both photos;
-  double lensK = 0;
+  // each photo's lens (top, bottom): barrel (k1 < 0) or pincushion (k1 > 0) distortion,
+  // and its second term, as a share of the half diagonal at the photo's corner;
+  std::array<double, 2> lensK1{};
+  std::array<double, 2> lensK2{};
   // both faces scanned flat instead of photographed, at this many dots per inch (0:
   // photographed): no perspective, the same scale, the bottom face mirrored, written as
   // TIFF; the photo size, tilt, turn, scale, fill, shift and lens do not apply.
@@ -84,7 +85,8 @@ struct TSamplePhoto {
   // (with rounded corners, where the straight edges would meet).
   std::array<std::array<double, 2>, 4> corners{};
   // The lens's distortion: a board point lands at lens.Distort(boardToPhoto (x, y)).
-  double lensK = 0;
+  double lensK1 = 0;
+  double lensK2 = 0;
   std::array<double, 2> lensCentre{};
   double lensRadius = 1;
 };

@@ -62,8 +62,14 @@ void Validate(const TSampleOptions& options) {
   if (!(options.jpegQuality >= 1 && options.jpegQuality <= 100)) {
     throw std::invalid_argument("the JPEG quality must lie in [1, 100]");
   }
-  if (!(options.lensK >= -0.2 && options.lensK <= 0.2)) {
-    throw std::invalid_argument("the lens's distortion must lie in [-0.2, 0.2]");
+  // Stronger lenses fold the photo's corners onto themselves.
+  for (int face = 0; face < 2; ++face) {
+    if (!(options.lensK1[face] >= -0.1 && options.lensK1[face] <= 0.1)) {
+      throw std::invalid_argument("the lens's k1 must lie in [-0.1, 0.1]");
+    }
+    if (!(options.lensK2[face] >= -0.05 && options.lensK2[face] <= 0.05)) {
+      throw std::invalid_argument("the lens's k2 must lie in [-0.05, 0.05]");
+    }
   }
   if (!(options.scanDotsPerInch == 0 || (options.scanDotsPerInch >= 100 && options.scanDotsPerInch <= 2400))) {
     throw std::invalid_argument("a scan's resolution must lie in [100, 2400] dots per inch");
@@ -145,7 +151,8 @@ TSamplePhoto TakePhoto(const TFaceRaster& face, const TBoardLayout& layout, cons
   photo.width = width;
   photo.height = height;
   photo.boardToPhoto = boardToPhoto;
-  photo.lensK = look.lens.k;
+  photo.lensK1 = look.lens.k1;
+  photo.lensK2 = look.lens.k2;
   photo.lensCentre = {look.lens.centre.x, look.lens.centre.y};
   photo.lensRadius = look.lens.radius;
   const TPoint corners[4] = {{0, 0}, {layout.widthMm, 0}, {layout.widthMm, layout.heightMm}, {0, layout.heightMm}};
@@ -189,7 +196,7 @@ std::array<TShot, 2> PhotographedShots(const TSampleOptions& options, const TBoa
       shot.look.lightSlopeY = options.lightSlope * std::sin(direction);
     }
     shot.look.noiseSeed = DeriveSeed(options.seed, kNoiseStream + face);
-    shot.look.lens = MakeLens(options.lensK, shot.width, shot.height);
+    shot.look.lens = MakeLens(options.lensK1[face], options.lensK2[face], shot.width, shot.height);
     if (options.clutter) shot.look.clutter = MakeClutter(layout, DeriveSeed(options.seed, kClutterStream + face));
   }
   return shots;

@@ -123,8 +123,8 @@ nlohmann::json PhotoTruth(const TSamplePhoto& photo, const char* file) {
                           {"height", photo.height},
                           {"corners", corners},
                           {"homography", photo.boardToPhoto}};
-  if (photo.lensK != 0) {
-    truth["lens"] = {{"k", photo.lensK}, {"centre", photo.lensCentre}, {"radius", photo.lensRadius}};
+  if (photo.lensK1 != 0 || photo.lensK2 != 0) {
+    truth["lens"] = {{"k1", photo.lensK1}, {"k2", photo.lensK2}, {"centre", photo.lensCentre}, {"radius", photo.lensRadius}};
   }
   return truth;
 }
@@ -147,8 +147,8 @@ nlohmann::json Truth(const TSamplePair& pair, const TSampleOptions& options) {
       {"coordinates",
        "board: mm, x right, y down, origin at the top-left corner seen from the top face; "
        "photo: pixels, pixel (i, j) centred at (i, j); corners in the order board (0,0), (W,0), (W,H), (0,H); "
-       "homography: row-major, board (x, y, 1) to photo; lens: a board point lands at c + (p - c) / f with p the "
-       "homography's point and f = 1 + k |photo point - c|^2 / radius^2"},
+       "homography: row-major, board (x, y, 1) to photo; lens: a board point lands at c + (p - c) f with p the "
+       "homography's point and f = 1 + k1 r^2 + k2 r^4, r = |p - c| / radius"},
       {"board",
        {{"widthMm", w},
         {"heightMm", h},

@@ -54,14 +54,15 @@ TAlignPicture PictureOf(const TMipPyramid& pyramid) {
 
 TSlotGeometry CurrentGeometry(int slot) {
   const TPixmap& base = app.fullPictures[slot]->Base();
-  return {{app.flipX[slot], app.flipY[slot], app.rotationIndex[slot]}, base.width, base.height, app.corners[slot]};
+  return {{app.flipX[slot], app.flipY[slot], app.rotationIndex[slot]}, base.width, base.height, app.corners[slot],
+          app.lensTerms[slot]};
 }
 
 TAlignmentSnapshot CaptureAlignment() {
   return {app.flipX,       app.flipY,
           app.rotationIndex, app.corners,
           app.perspective, app.blendView.zoomStep,
-          app.blendView.topLeft};
+          app.blendView.topLeft, app.lensTerms};
 }
 
 // The pictures are grabbed and the blend made afresh, as when the user comes back from
@@ -77,6 +78,7 @@ void RestoreAlignment(const TAlignmentSnapshot& state) {
   app.flipY = state.flipY;
   app.rotationIndex = state.rotationIndex;
   app.corners = state.corners;
+  app.lensTerms = state.lens;
   app.perspective = state.perspective;
   app.blendView.zoomStep = state.zoomStep;
   app.blendView.topLeft = state.topLeft;
@@ -85,11 +87,9 @@ void RestoreAlignment(const TAlignmentSnapshot& state) {
 
 std::vector<TShownHole> HolesInRectangle(const TAlignResult& result, const TSlotGeometry& a) {
   std::vector<TShownHole> shown;
-  const auto& h = result.bToA;
   for (const TMatchedHole& hole : result.holes) {
-    const double w = h[6] * hole.inB.x + h[7] * hole.inB.y + h[8];
-    const TVec2 partner{(h[0] * hole.inB.x + h[1] * hole.inB.y + h[2]) / w,
-                        (h[3] * hole.inB.x + h[4] * hole.inB.y + h[5]) / w};
+    const TAlignPoint mapped = MapBToA(result, hole.inB);
+    const TVec2 partner{mapped.x, mapped.y};
     const auto at = PictureToRectangle(a, {hole.inA.x, hole.inA.y}, CanvasWidth(), CanvasHeight());
     const auto towards = PictureToRectangle(a, partner, CanvasWidth(), CanvasHeight());
     if (!at || !towards) continue;
@@ -126,8 +126,11 @@ std::string Pixels(double value) {
 
 }  // namespace
 
-std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, const TSlotGeometry& a,
-                                           const TSlotGeometry& b, std::string& reason) {
+std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, TSlotGeometry a, TSlotGeometry b,
+                                           std::string& reason) {
+  // The handles are placed for the lenses the alignment measured.
+  a.lens = result.lensA.Terms();
+  b.lens = result.lensB.Terms();
   std::optional<std::array<TVec2, 4>> board;
   if (result.boardInA) {
     board.emplace();
@@ -229,6 +232,7 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
   app.flipY[1] = placement->orientationB.flipY;
   app.rotationIndex[1] = placement->orientationB.rotationIndex;
   app.corners = {placement->cornersA, placement->cornersB};
+  app.lensTerms = {result.lensA.Terms(), result.lensB.Terms()};
   app.perspective = 1;
   app.blendView.Reset();
   app.alignedState = CaptureAlignment();

@@ -53,5 +53,5 @@ void DrawAlignedHoles();
 
 // The placement a result gives for the current program state (also what the command
 // line writes); none, with a reason, when the handles cannot all lie in the canvases.
-std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, const TSlotGeometry& a,
-                                           const TSlotGeometry& b, std::string& reason);
+std::optional<TAlignPlacement> PlaceResult(const TAlignResult& result, TSlotGeometry a, TSlotGeometry b,
+                                           std::string& reason);

@@ -37,6 +37,11 @@ TAffine2 PictureToCanvasOf(const TSlotGeometry& slot, const TOrientation& orient
   return PictureToCanvas(orientation, slot.pictureWidth, slot.pictureHeight, width, height);
 }
 
+TCanvasLens CanvasLensOf(const TSlotGeometry& slot, const TOrientation& orientation, int width, int height) {
+  return {PictureToCanvasOf(slot, orientation, width, height).Inverse(),
+          TLens(slot.lens, slot.pictureWidth, slot.pictureHeight)};
+}
+
 TVec2 WindowToCanvas(float x, float y) { return {x - double{kCanvasX}, y - double{kCanvasY}}; }
 
 // The eight ways a slot can be shown: mirrored either way and turned.
@@ -116,10 +121,12 @@ std::array<TVec2, 4> HandlesInPicture(const TSlotGeometry& slot, int canvasWidth
 }
 
 std::optional<TVec2> PictureToRectangle(const TSlotGeometry& a, TVec2 inPicture, int canvasWidth, int canvasHeight) {
-  TPlaneMapping mapping;
-  if (!PerspectiveMapping(a.corners, canvasWidth, canvasHeight, mapping)) return std::nullopt;
-  const TVec2 canvas = PictureToCanvasOf(a, a.orientation, canvasWidth, canvasHeight).Apply(inPicture);
-  return Apply(Inverse(RectangleToCanvas(mapping)), canvas);
+  const TCanvasLens lens = CanvasLensOf(a, a.orientation, canvasWidth, canvasHeight);
+  bool perspectiveUsed = false;
+  const TPictureMapping mapping = HandlesToPicture(a.corners, lens, canvasWidth, canvasHeight, true, perspectiveUsed);
+  if (!perspectiveUsed) return std::nullopt;
+  const TLensPoint pinhole = lens.lens.Undistort({inPicture.x, inPicture.y});
+  return Apply(Inverse(RectangleToCanvas(mapping.plane)), {pinhole.x, pinhole.y});
 }
 
 std::optional<TAlignPlacement> PlaceAlignment(const THomography2& bToA, const std::optional<std::array<TVec2, 4>>& boardInA,
@@ -128,16 +135,23 @@ std::optional<TAlignPlacement> PlaceAlignment(const THomography2& bToA, const st
   placement.orientationB = MatchingOrientation(bToA, a, b, width, height);
   const TAffine2 aCanvas = PictureToCanvasOf(a, a.orientation, width, height);
   const TAffine2 bCanvas = PictureToCanvasOf(b, placement.orientationB, width, height);
+  const TLens lensA(a.lens, a.pictureWidth, a.pictureHeight), lensB(b.lens, b.pictureWidth, b.pictureHeight);
+  const TCanvasLens canvasLensA{aCanvas.Inverse(), lensA};
   const THomography2 aToB = Inverse(bToA);
 
+  // The frame is laid in A's pinhole frame, where the mapping is projective.
   std::array<float, 8> wanted = a.corners;
   if (boardInA) {
     std::array<TVec2, 4> canvas;
     for (int k = 0; k < 4; ++k) canvas[k] = aCanvas.Apply((*boardInA)[k]);
     wanted = ToWindow(Clockwise(canvas));
   }
+  std::array<TVec2, 4> wantedPinhole;
+  for (int k = 0; k < 4; ++k) {
+    wantedPinhole[k] = canvasLensA.ToPinhole(WindowToCanvas(wanted[2 * k], wanted[2 * k + 1]));
+  }
   TPlaneMapping frame;
-  if (!PerspectiveMapping(wanted, width, height, frame)) return std::nullopt;
+  if (!PerspectiveMappingThrough(wantedPinhole, width, height, frame)) return std::nullopt;
   // Shrunk about the rectangle's middle until every handle of both slots fits: the
   // handles then frame the same board rectangle a little inside its corners.
   for (double shrink = 1.0; shrink > 0.3; shrink *= 0.98) {
@@ -147,10 +161,14 @@ std::optional<TAlignPlacement> PlaceAlignment(const THomography2& bToA, const st
     bool fits = true;
     for (int k = 0; k < 4; ++k) {
       const TVec2 r{w / 2 + (rectangle[k].x - w / 2) * shrink, h / 2 + (rectangle[k].y - h / 2) * shrink};
-      const TVec2 canvas = frame.Map(r);
+      const TVec2 canvas = canvasLensA.FromPinhole(frame.Map(r));
       // B's handle goes under the very point A's handle is stored at.
       inA[k] = WindowToCanvas(static_cast<float>(canvas.x + kCanvasX), static_cast<float>(canvas.y + kCanvasY));
-      inB[k] = bCanvas.Apply(Apply(aToB, aCanvas.Inverse().Apply(inA[k])));
+      const TVec2 pictureA = aCanvas.Inverse().Apply(inA[k]);
+      const TLensPoint pinholeA = lensA.Undistort({pictureA.x, pictureA.y});
+      const TVec2 pinholeB = Apply(aToB, {pinholeA.x, pinholeA.y});
+      const TLensPoint inPictureB = lensB.Distort({pinholeB.x, pinholeB.y});
+      inB[k] = bCanvas.Apply({inPictureB.x, inPictureB.y});
       fits = fits && InsideCanvas(inA[k], width, height) && InsideCanvas(inB[k], width, height);
     }
     if (fits) {

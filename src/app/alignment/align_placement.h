@@ -18,6 +18,7 @@ struct TSlotGeometry {
   int pictureWidth = 0;
   int pictureHeight = 0;
   std::array<float, 8> corners{};  // window pixels
+  TLensTerms lens{};               // the picture's lens, none for the projective mapping alone
 };
 
 struct TAlignPlacement {
@@ -26,9 +27,10 @@ struct TAlignPlacement {
   std::array<float, 8> cornersB{};
 };
 
-// `bToA` maps B's picture pixels onto A's. A's handles go on `boardInA` (four corners
-// in A's picture pixels, in order round the board) when given, otherwise they stay where
-// `a` has them; B's handles go where B shows the same points. A board that would put a
+// `bToA` maps B's picture pixels onto A's, between their pinhole frames where `a` and `b`
+// have lenses. A's handles go on `boardInA` (four corners in A's picture pixels, in order
+// round the board) when given, otherwise they stay where `a` has them; B's handles go
+// where B shows the same points (all of them where the photos show them). A board that would put a
 // handle outside either canvas is framed a little inside its corners instead. None when
 // no placement keeps all eight handles inside the canvases.
 std::optional<TAlignPlacement> PlaceAlignment(const THomography2& bToA, const std::optional<std::array<TVec2, 4>>& boardInA,
@@ -39,5 +41,5 @@ std::optional<TAlignPlacement> PlaceAlignment(const THomography2& bToA, const st
 std::array<TVec2, 4> HandlesInPicture(const TSlotGeometry& slot, int canvasWidth, int canvasHeight);
 
 // Where a point of A's picture shows in the Blend view's rectangle frame, through A's
-// handles (perspective); none when they outline no convex shape.
+// handles (perspective) and lens; none when they outline no convex shape.
 std::optional<TVec2> PictureToRectangle(const TSlotGeometry& a, TVec2 inPicture, int canvasWidth, int canvasHeight);

@@ -46,15 +46,20 @@ inline uint32_t Fetch(const uint8_t* row, int x) {
 // Positions inside a span are stepped in 16.16 fixed point: exact at the span's ends
 // (the mapping is evaluated there), linear in between, which is exact for the bilinear
 // mapping and off by well under a tenth of a screen pixel for any perspective a camera
-// gives (about 0.04 at a 10 degree tilt, less when zoomed in).
+// gives (about 0.04 at a 10 degree tilt, less when zoomed in). A lens bends a span by
+// about as little: at most 0.06 screen pixel for |k1| = 0.05 at 1x, at any resolution
+// (the terms are relative to the photo's size), and by the square of the zoom less when
+// zoomed in.
 constexpr int kFractionBits = 16;
 constexpr int64_t kFixedOne = int64_t{1} << kFractionBits;
 constexpr int64_t kFixedHalf = kFixedOne / 2;
 // Far beyond any picture, but small enough that stepping cannot overflow.
 constexpr double kFixedLimit = 1 << 24;
 
+// A position that is not a number (beyond where a lens folds) counts as far outside.
 int64_t ToFixed(double value) {
-  return static_cast<int64_t>(std::llround(std::clamp(value, -kFixedLimit, kFixedLimit) * kFixedOne));
+  const double limited = value > -kFixedLimit ? std::min(value, kFixedLimit) : -kFixedLimit;
+  return static_cast<int64_t>(std::llround(limited * kFixedOne));
 }
 
 // Bilinear sample of one level at a fixed-point position in that level's pixels (centres
@@ -97,17 +102,27 @@ bool RunIsInterior(const TPixmap& level, int index, int64_t px, int64_t py, int6
   return inside(px, py) && inside(qx, qy);
 }
 
+// One row of the mapping: its plane part along the row, then the lens.
 struct TRowLine {
   TVec2 n0, n1;  // numerator n0 + n1 x
   double d0, d1;  // denominator d0 + d1 x
+  const TLens* lens;
   TVec2 At(double x) const {
     const double d = d0 + d1 * x;
-    return {(n0.x + n1.x * x) / d, (n0.y + n1.y * x) / d};
+    const TVec2 pinhole{(n0.x + n1.x * x) / d, (n0.y + n1.y * x) / d};
+    if (lens->IsNone()) return pinhole;
+    const TLensPoint picture = lens->Distort({pinhole.x, pinhole.y});
+    return {picture.x, picture.y};
   }
 };
 
-TRowLine RowLine(const TPlaneMapping& m, double y) {
-  return {{m.n0.x + m.ny.x * y, m.n0.y + m.ny.y * y}, {m.nx.x + m.nxy.x * y, m.nx.y + m.nxy.y * y}, m.d0 + m.dy * y, m.dx};
+TRowLine RowLine(const TPictureMapping& mapping, double y) {
+  const TPlaneMapping& m = mapping.plane;
+  return {{m.n0.x + m.ny.x * y, m.n0.y + m.ny.y * y},
+          {m.nx.x + m.nxy.x * y, m.nx.y + m.nxy.y * y},
+          m.d0 + m.dy * y,
+          m.dx,
+          &mapping.lens};
 }
 
 double Distance(TVec2 a, TVec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
@@ -193,7 +208,7 @@ bool HasAvx2() {
 }
 
 template <int Bpp>
-void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixmap& out, int firstRow, int endRow,
+void RenderRows(const TMipPyramid& picture, const TPictureMapping& mapping, TPixmap& out, int firstRow, int endRow,
                 bool wide) {
   const TPixmap& base = picture.Base();
   // Inside the picture: -1/2 <= p < size - 1/2 on both axes.
@@ -215,8 +230,10 @@ void RenderRows(const TMipPyramid& picture, const TPlaneMapping& mapping, TPixma
       const uint32_t coarseWeight = level < lastLevel ? static_cast<uint32_t>((detail - level) * kWeightOne) : 0;
       const TPixmap& fine = *picture.levels[static_cast<size_t>(level)];
       const TPixmap& coarse = *picture.levels[static_cast<size_t>(std::min(level + 1, lastLevel))];
-      // A mapping that folds over (denominator not positive) shows nothing there.
-      const bool folded = !(row.d0 + row.d1 * spanStart > 0) || !(row.d0 + row.d1 * (spanStart + count) > 0);
+      // A mapping that folds over (denominator not positive, or beyond where the lens
+      // turns back) shows nothing there.
+      const bool folded = !(row.d0 + row.d1 * spanStart > 0) || !(row.d0 + row.d1 * (spanStart + count) > 0) ||
+                          !std::isfinite(start.x + start.y + end.x + end.y);
       int64_t px = ToFixed(start.x), py = ToFixed(start.y);
       const int64_t stepX = (ToFixed(end.x) - px) / count, stepY = (ToFixed(end.y) - py) / count;
       uint8_t* pixel = target + static_cast<size_t>(spanStart) * 4;
@@ -260,7 +277,7 @@ TAffine2 SlotCanvasToPicture(int s) {
   return PictureToCanvas(SlotOrientation(s), base.width, base.height, CanvasWidth(), CanvasHeight()).Inverse();
 }
 
-void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPicture, TPixmap& out, TRenderKernel kernel) {
+void RenderDetail(const TMipPyramid& picture, const TPictureMapping& screenToPicture, TPixmap& out, TRenderKernel kernel) {
   // The wide kernel's gathers take 32-bit byte offsets.
   const bool wide = kernel == TRenderKernel::Fastest && HasAvx2() && picture.Base().pixels.size() < INT32_MAX;
   ParallelBands(out.height, [&](int begin, int end) {
@@ -272,14 +289,17 @@ void RenderDetail(const TMipPyramid& picture, const TPlaneMapping& screenToPictu
   });
 }
 
-TPlaneMapping SlotRectangleToPicture(int s, bool& perspectiveUsed) {
-  const int width = CanvasWidth(), height = CanvasHeight();
-  TPlaneMapping rectangleToCanvas = BilinearMapping(app.corners[s], width, height);
-  perspectiveUsed = app.perspective != 0 && PerspectiveMapping(app.corners[s], width, height, rectangleToCanvas);
-  return rectangleToCanvas.Then(SlotCanvasToPicture(s));
+TCanvasLens SlotCanvasLens(int s) {
+  const TPixmap& base = app.fullPictures[s]->Base();
+  return {SlotCanvasToPicture(s), TLens(app.lensTerms[s], base.width, base.height)};
 }
 
-TPlaneMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
+TPictureMapping SlotRectangleToPicture(int s, bool& perspectiveUsed) {
+  return HandlesToPicture(app.corners[s], SlotCanvasLens(s), CanvasWidth(), CanvasHeight(), app.perspective != 0,
+                          perspectiveUsed);
+}
+
+TPictureMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
   // Screen pixel x shows rectangle position topLeft + (x + 1/2) / zoom - 1/2.
   const TBlendView& view = app.blendView;
   const double scale = 1 / view.Zoom();
@@ -288,7 +308,8 @@ TPlaneMapping SlotScreenToPicture(int s, bool& perspectiveUsed) {
 }
 
 bool DetailViewActive() {
-  return (!app.blendView.IsClassic() || app.perspective != 0) && app.fullPictures[0] && app.fullPictures[1];
+  const bool lens = !app.lensTerms[0].IsNone() || !app.lensTerms[1].IsNone();
+  return (!app.blendView.IsClassic() || app.perspective != 0 || lens) && app.fullPictures[0] && app.fullPictures[1];
 }
 
 void InvalidateDetailView() { app.detail.valid = false; }
@@ -297,13 +318,14 @@ void UpdateDetailView() {
   TDetailRendering& detail = app.detail;
   if (!DetailViewActive()) return;
   const TBlendView& view = app.blendView;
-  if (detail.valid && detail.perspective == app.perspective && detail.view.zoomStep == view.zoomStep &&
+  if (detail.valid && detail.perspective == app.perspective && detail.lens == app.lensTerms &&
+      detail.view.zoomStep == view.zoomStep &&
       detail.view.topLeft.x == view.topLeft.x && detail.view.topLeft.y == view.topLeft.y) {
     return;
   }
   for (int s = 0; s < kSlotCount; ++s) {
     bool perspectiveUsed = false;
-    const TPlaneMapping mapping = SlotScreenToPicture(s, perspectiveUsed);
+    const TPictureMapping mapping = SlotScreenToPicture(s, perspectiveUsed);
     auto& pixmap = detail.pixmaps[s];
     if (!pixmap || pixmap->width != CanvasWidth() || pixmap->height != CanvasHeight()) {
       pixmap = TPixmap::Create(CanvasWidth(), CanvasHeight(), TPixelFormat::RGBA8);
@@ -318,6 +340,7 @@ void UpdateDetailView() {
   detail.valid = true;
   detail.view = view;
   detail.perspective = app.perspective;
+  detail.lens = app.lensTerms;
 }
 
 std::string PerspectiveFallbackMessage() {
@@ -325,8 +348,10 @@ std::string PerspectiveFallbackMessage() {
   std::string slots;
   int count = 0;
   for (int s = 0; s < kSlotCount; ++s) {
-    TPlaneMapping unused;
-    if (PerspectiveMapping(app.corners[s], CanvasWidth(), CanvasHeight(), unused)) continue;
+    bool perspectiveUsed = false;
+    const TCanvasLens lens = app.fullPictures[s] ? SlotCanvasLens(s) : TCanvasLens{};
+    HandlesToPicture(app.corners[s], lens, CanvasWidth(), CanvasHeight(), true, perspectiveUsed);
+    if (perspectiveUsed) continue;
     slots += (count++ == 0 ? "" : " and ") + app.tabNames[s];
   }
   if (count == 0) return "";

@@ -36,7 +36,7 @@ TExportGeometry Geometry(const TExportRequest& request) {
 }
 
 // Exported pixel (x, y + firstRow) to picture pixels of slot s.
-TPlaneMapping BandMapping(const TExportRequest& request, const TExportGeometry& geometry, int s, int firstRow) {
+TPictureMapping BandMapping(const TExportRequest& request, const TExportGeometry& geometry, int s, int firstRow) {
   const double sx = geometry.rectanglePerPixelX, sy = geometry.rectanglePerPixelY;
   return request.rectangleToPicture[s].AfterScaling(sx, 0.5 * sx - 0.5, sy, (firstRow + 0.5) * sy - 0.5);
 }
@@ -175,7 +175,7 @@ TExportSize ExportSize(const TExportRequest& request) {
   for (int s = 0; s < 2; ++s) {
     // The rectangle's outline in picture pixels; its area over the rectangle's is the
     // number of picture pixels per rectangle pixel.
-    const TPlaneMapping& mapping = request.rectangleToPicture[s];
+    const TPictureMapping& mapping = request.rectangleToPicture[s];
     const TVec2 q[4] = {mapping.Map({-0.5, -0.5}), mapping.Map({w - 0.5, -0.5}), mapping.Map({w - 0.5, h - 0.5}),
                         mapping.Map({-0.5, h - 0.5})};
     double twiceArea = 0;

@@ -25,9 +25,9 @@ struct TExportMark {
 };
 
 struct TExportRequest {
-  // Each slot's picture and the mapping from the rectangle frame to its pixels.
+  // Each slot's picture and the mapping from the rectangle frame to its pixels, lens included.
   std::array<std::shared_ptr<const TMipPyramid>, 2> pictures;
-  std::array<TPlaneMapping, 2> rectangleToPicture;
+  std::array<TPictureMapping, 2> rectangleToPicture;
   int rectangleWidth = 0;
   int rectangleHeight = 0;
   float blendAmount = 0;

@@ -54,14 +54,30 @@ void DrawSlotPicture(int s) {
 
 void GrabCanvas(int s) { app.canvasGrabs[s] = GrabPixmap(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight()); }
 
+// The picture's lens, in the free columns of the first row while it has one: its terms,
+// and the way back to the projective mapping alone.
+void LensColumns(int s) {
+  TLensTerms& lens = app.lensTerms[s];
+  if (lens.IsNone()) {
+    for (int column = 0; column < 3; ++column) GuiSpacer(0);
+    return;
+  }
+  char text[64];
+  const int length = std::snprintf(text, sizeof text, "Lens k1 %+.3f", lens.k1);
+  if (lens.k2 != 0) std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ", k2 %+.3f", lens.k2);
+  GuiLabel(text, 0, 1, 2);
+  if (GuiButton("Clear lens", 0, 1)) lens = {};
+}
+
 }  // namespace
 
 void ImageTabView(int s) {
   GuiSpacer(12);
   GuiRowBegin(6);
   if (GuiButton("Load Image " + app.slotLetters[s], 0, 1)) LoadSlotImage(s);
-  // The session's buttons in the last two of the row's free columns.
-  for (int column = 1; column < 4; ++column) GuiSpacer(0);
+  // The lens, when the picture has one, and the session's buttons in the row's free
+  // columns.
+  LensColumns(s);
   if (GuiButton("Open", 0, 1)) RequestOpenSession();
   if (GuiButton("Save", 0, 1)) SaveSession();
   GuiRowEnd();

@@ -12,6 +12,8 @@ namespace {
 // Positions beyond this many pixels from the window are no longer a slip of the mouse
 // but a broken file.
 constexpr double kMaxCoordinate = 1e6;
+// A lens term this large folds the photo onto itself: no camera has one.
+constexpr double kMaxLensTerm = 1;
 constexpr int kMaxZoomStepInFile = 24;
 constexpr int kMaxNesting = 8;
 constexpr size_t kMaxObjectMembers = 64;
@@ -166,6 +168,11 @@ TSessionSlot ReadSlot(const TField& field) {
     for (size_t axis = 0; axis < 2; ++axis) {
       slot.corners[2 * k + axis] = static_cast<float>(point.Element(axis).Number(-kMaxCoordinate, kMaxCoordinate));
     }
+  }
+  if (const TJson* lens = field.Optional("lens")) {
+    const TField terms = TField{*lens, field.Join("lens")}.Object();
+    slot.lens.k1 = terms.Member("k1").Number(-kMaxLensTerm, kMaxLensTerm);
+    if (const TJson* k2 = terms.Optional("k2")) slot.lens.k2 = TField{*k2, terms.Join("k2")}.Number(-kMaxLensTerm, kMaxLensTerm);
   }
   return slot;
 }
@@ -407,6 +414,7 @@ std::optional<std::string> WriteSessionText(const TSession& session, std::string
                         {"flipY", slot.flipY != 0},
                         {"quarterTurns", slot.rotationIndex},
                         {"corners", std::move(corners)}});
+    if (!slot.lens.IsNone()) pictures.back()["lens"] = {{"k1", slot.lens.k1}, {"k2", slot.lens.k2}};
   }
   TJson marks = TJson::array();
   for (const TSessionMark& mark : session.marks) {

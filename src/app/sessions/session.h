@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "align/lens_model.h"
 #include "tracing/traces.h"
 
 constexpr const char* kSessionFormatName = "tessarine-session";
@@ -33,6 +34,9 @@ struct TSessionSlot {
   int flipY = 0;
   int rotationIndex = 0;
   std::array<float, 8> corners{};  // window pixels, x0, y0 .. x3, y3
+  // The picture's lens; written only when it has one, so a session without lenses reads
+  // and writes exactly as before.
+  TLensTerms lens;
 
   bool operator==(const TSessionSlot&) const = default;
 };

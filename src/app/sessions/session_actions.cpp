@@ -375,6 +375,7 @@ TSession CaptureSession(const std::string& sessionPath) {
     slot.flipY = app.flipY[s];
     slot.rotationIndex = app.rotationIndex[s];
     slot.corners = app.corners[s];
+    slot.lens = app.lensTerms[s];
   }
   for (const auto& mark : app.marks) session.marks.push_back({mark->x, mark->y, mark->col->r, mark->col->g, mark->col->b});
   session.markAlphaIndex = app.markAlphaIndex;
@@ -426,6 +427,7 @@ std::vector<std::string> ApplySession(const TSession& session, const std::string
       KeepMissingPicture(s, slot);
       problems.push_back(app.tabNames[s] + ": could not read " + found);
     }
+    app.lensTerms[s] = slot.lens;
     app.grabPending[s] = app.images[s] != nullptr;
   }
   app.cornersInitialised = true;

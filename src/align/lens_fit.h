@@ -1,0 +1,23 @@
+#pragma once
+// Measuring each photo's lens from the holes both photos show. A projective mapping is
+// exact only for a pinhole camera: a real lens bends the board's straight rows of holes,
+// most at the photo's edges, where no choice of handles can follow them. So one radial
+// term per photo (and a second where it pays) is fitted jointly with the projective
+// mapping between the photos' pinhole frames, robustly, over all the shared holes. It is
+// kept only when it places holes it was not fitted to better than the projective mapping
+// alone does; otherwise the lenses stay none and the result as it was.
+#include "align/align.h"
+
+// A first measure of the photos' lenses from holes paired under the projective mapping
+// `bToA`, where that mapping alone cannot bring them together: one term per photo, fitted
+// robustly with the mapping between their pinhole frames.
+struct TLensGuess {
+  TLens lensA, lensB;
+  TAlignHomography bToA{};
+};
+TLensGuess GuessLenses(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
+                       const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB);
+
+// Replaces `result`'s mapping (and its holes' residuals) by one with lenses when the
+// lenses earn their place; `a` and `b` are the photos' sizes in pixels.
+void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB);
