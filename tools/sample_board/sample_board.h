@@ -60,7 +60,7 @@ struct TSampleOptions {
   // A real board instead of a made-up one: the folder of its layer pictures (see
   // layer_board.h); the seed then picks only the cameras, light and noise, and the hidden
   // holes, tented vias, mounting holes only and outline options do not apply.
-  std::string layersFolder;
+  std::string layersFolder{};
   // The lens's blur in photo pixels (a Gaussian's standard deviation, 0.3 to 4).
   double blurSigma = 0.7;
   // The light's fall across each photo from its centre to its edge, in a random direction

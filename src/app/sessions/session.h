@@ -36,7 +36,7 @@ struct TSessionSlot {
   std::array<float, 8> corners{};  // window pixels, x0, y0 .. x3, y3
   // The picture's lens; written only when it has one, so a session without lenses reads
   // and writes exactly as before.
-  TLensTerms lens;
+  TLensTerms lens{};
 
   bool operator==(const TSessionSlot&) const = default;
 };
