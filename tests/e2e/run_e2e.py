@@ -214,6 +214,23 @@ class App:
     """The running program, its window and its standard output."""
 
     def __init__(self, system, binary, workdir, arguments=()):
+        self._start(system, binary, workdir, arguments)
+        try:
+            self.window = wait_for(self._find_window, "the Tessarine window")
+        except E2EFailure as failure:
+            # Once in a long CI run, under the sanitizers, a start on the virtual X server
+            # found no OpenGL 3.3 context although every start before and after it did
+            # (the machine's software OpenGL, not the program: it never reproduced alone).
+            # Such a start is tried once more; any other early end fails the walk.
+            if "OpenGL 3.3 is not available" not in str(failure):
+                raise
+            log(f"started again: {failure}")
+            self._start(system, binary, workdir, arguments)
+            self.window = wait_for(self._find_window, "the Tessarine window")
+        self.x, self.y = self._window_origin()
+        log(f"window {self.window} at ({self.x}, {self.y})")
+
+    def _start(self, system, binary, workdir, arguments):
         self.stderr_file = tempfile.TemporaryFile()
         self.proc = subprocess.Popen(system.command(binary) + list(arguments), cwd=workdir, env=system.environment(),
                                      stdout=subprocess.PIPE, stderr=self.stderr_file, text=True,
@@ -221,9 +238,6 @@ class App:
         self.lines = []
         self.reader = threading.Thread(target=self._read_stdout, daemon=True)
         self.reader.start()
-        self.window = wait_for(self._find_window, "the Tessarine window")
-        self.x, self.y = self._window_origin()
-        log(f"window {self.window} at ({self.x}, {self.y})")
 
     def _read_stdout(self):
         for line in self.proc.stdout:
