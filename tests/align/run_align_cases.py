@@ -29,7 +29,8 @@ import subprocess
 import sys
 import tempfile
 
-CANVAS_X, CANVAS_Y, CANVAS_W, CANVAS_H = 10, 180, 1004, 578
+from window_geometry import apply, invert, multiply, picture_to_window, rectangle_to
+
 MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
 SIZE = "2000x1500"
 
@@ -104,76 +105,17 @@ CASES = [
 ]
 
 
-def homography_apply(h, x, y):
-    w = h[6] * x + h[7] * y + h[8]
-    return (h[0] * x + h[1] * y + h[2]) / w, (h[3] * x + h[4] * y + h[5]) / w
-
-
 def board_to_photo(photo, x, y):
     """Where board point (x, y) lands in the photo (the pairs here have no lens)."""
-    return homography_apply(photo["homography"], x, y)
-
-
-def solve(matrix, vector):
-    """Gaussian elimination with partial pivoting."""
-    n = len(vector)
-    rows = [list(matrix[i]) + [vector[i]] for i in range(n)]
-    for col in range(n):
-        pivot = max(range(col, n), key=lambda r: abs(rows[r][col]))
-        rows[col], rows[pivot] = rows[pivot], rows[col]
-        for r in range(n):
-            if r != col:
-                f = rows[r][col] / rows[col][col]
-                rows[r] = [a - f * b for a, b in zip(rows[r], rows[col])]
-    return [rows[i][n] / rows[i][i] for i in range(n)]
-
-
-def rectangle_to_window(corners):
-    """The homography taking the rectangle's corners (0,0), (W,0), (W,H), (0,H) to the handles."""
-    source = [(0, 0), (CANVAS_W, 0), (CANVAS_W, CANVAS_H), (0, CANVAS_H)]
-    matrix, vector = [], []
-    for (x, y), k in zip(source, range(4)):
-        u, v = corners[2 * k], corners[2 * k + 1]
-        matrix.append([x, y, 1, 0, 0, 0, -u * x, -u * y])
-        vector.append(u)
-        matrix.append([0, 0, 0, x, y, 1, -v * x, -v * y])
-        vector.append(v)
-    return solve(matrix, vector) + [1.0]
-
-
-def invert(h):
-    a, b, c, d, e, f, g, i, j = h
-    det = a * (e * j - f * i) - b * (d * j - f * g) + c * (d * i - e * g)
-    return [(e * j - f * i) / det, (c * i - b * j) / det, (b * f - c * e) / det,
-            (f * g - d * j) / det, (a * j - c * g) / det, (c * d - a * f) / det,
-            (d * i - e * g) / det, (b * g - a * i) / det, (a * e - b * d) / det]
-
-
-def picture_to_canvas(slot, width, height):
-    """The affine map from picture pixel centres to canvas pixel centres, as a homography."""
-    cw, ch, pw, ph = CANVAS_W, CANVAS_H, width, height
-    fx, fy = slot["flipX"], slot["flipY"]
-    if slot["quarterTurns"] == 0:
-        m = [-cw / pw if fx else cw / pw, 0, cw if fx else 0, 0, -ch / ph if fy else ch / ph, ch if fy else 0]
-    else:
-        m = [0, cw / ph if fy else -cw / ph, 0 if fy else cw, -ch / pw if fx else ch / pw, 0, ch if fx else 0]
-    m[2] += 0.5 * (m[0] + m[1]) - 0.5
-    m[5] += 0.5 * (m[3] + m[4]) - 0.5
-    return m + [0, 0, 1]
-
-
-def multiply(a, b):
-    return [sum(a[3 * r + k] * b[3 * k + c] for k in range(3)) for r in range(3) for c in range(3)]
+    return apply(photo["homography"], x, y)
 
 
 def session_mapping(session, truth):
     """B's picture to A's picture, through the saved orientations and handles."""
-    window = [1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1]
     maps = []
     for slot, face in zip(session["pictures"], ("top", "bottom")):
-        to_window = multiply(window, picture_to_canvas(slot, truth[face]["width"], truth[face]["height"]))
-        corners = [value for corner in slot["corners"] for value in corner]
-        maps.append((to_window, rectangle_to_window(corners)))
+        to_window = picture_to_window(slot, truth[face]["width"], truth[face]["height"])
+        maps.append((to_window, rectangle_to(slot["corners"])))
     (a_window, a_rect), (b_window, b_rect) = maps
     # B picture -> window -> rectangle -> A window -> A picture.
     return multiply(invert(a_window), multiply(a_rect, multiply(invert(b_rect), b_window)))
@@ -188,7 +130,7 @@ def errors(session, truth):
         inside = all(0 <= px < truth[f]["width"] and 0 <= py < truth[f]["height"]
                      for f, (px, py) in (("top", (ax, ay)), ("bottom", (bx, by))))
         if inside:
-            mx, my = homography_apply(mapping, bx, by)
+            mx, my = apply(mapping, bx, by)
             found.append(((mx - ax) ** 2 + (my - ay) ** 2) ** 0.5)
     found.sort()
     return found
@@ -213,11 +155,10 @@ def write_rough_session(truth, folder, path):
     for face, flip_x in (("top", False), ("bottom", True)):
         slot = {"path": os.path.join(folder, truth[face]["file"]), "relativePath": truth[face]["file"],
                 "flipX": flip_x, "flipY": False, "quarterTurns": 0}
-        to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
-                             picture_to_canvas(slot, truth[face]["width"], truth[face]["height"]))
+        to_window = picture_to_window(slot, truth[face]["width"], truth[face]["height"])
         slot["corners"] = []
         for (x, y), (dx, dy) in zip(chosen, ROUGH_OFFSETS):
-            wx, wy = homography_apply(to_window, *board_to_photo(truth[face], x, y))
+            wx, wy = apply(to_window, *board_to_photo(truth[face], x, y))
             slot["corners"].append([wx + dx, wy + dy])
         pictures.append(slot)
     session = {"format": "tessarine-session", "version": 1, "pictures": pictures, "marks": [], "markOpacity": 1.0,
@@ -320,11 +261,10 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     if expected != "refine" and made_up and all(
             margin <= x < truth["top"]["width"] - margin and margin <= y < truth["top"]["height"] - margin
             for x, y in truth["top"]["corners"]):
-        to_window = multiply([1, 0, CANVAS_X, 0, 1, CANVAS_Y, 0, 0, 1],
-                             picture_to_canvas(session["pictures"][0], truth["top"]["width"], truth["top"]["height"]))
+        to_window = picture_to_window(session["pictures"][0], truth["top"]["width"], truth["top"]["height"])
         handles = session["pictures"][0]["corners"]
         for x, y in truth["top"]["corners"]:
-            wx, wy = homography_apply(to_window, x, y)
+            wx, wy = apply(to_window, x, y)
             nearest = min(((wx - hx) ** 2 + (wy - hy) ** 2) ** 0.5 for hx, hy in handles)
             if nearest > 2:
                 raise AssertionError(f"{name}: no handle of A on the board's corner ({wx:.1f}, {wy:.1f})")
