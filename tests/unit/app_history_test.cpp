@@ -15,12 +15,9 @@
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/gui_fixture.h"
+#include "support/tracing_band.h"
 
 namespace {
-
-constexpr int kToolsY = 112;
-int ColumnCentreX(int k) { return 8 + 63 * k + 29; }
-constexpr int kTrackColumn = 1, kViaColumn = 2, kPadColumn = 3, kSelectColumn = 4, kNetColumn = 9, kNameColumn = 11, kSizeColumn = 12;
 
 // What the history reaches: the traces and the marks' places.
 struct TWork {
@@ -39,11 +36,7 @@ TWork Work() {
 class HistoryTest : public ::testing::Test {
  public:
   void SetUp() override {
-    for (auto& image : app.images) image = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
-    for (auto& grab : app.canvasGrabs) grab = TPixmap::Create(1004, 578, TPixelFormat::RGBA8);
-    testing::internal::CaptureStdout();
-    driver.SelectTab(2);
-    testing::internal::GetCapturedStdout();
+    ShowBlankBlendView(driver);
   }
   void Key(int code, int modifiers = 0) {
     FeedKeyPress(code, modifiers);

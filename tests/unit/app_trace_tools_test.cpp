@@ -12,21 +12,14 @@
 #include "platform/recording_backend.h"
 #include "support/app_driver.h"
 #include "support/gui_fixture.h"
+#include "support/tracing_band.h"
 
 namespace {
-
-constexpr int kToolsY = 112;
-int ColumnCentreX(int k) { return 8 + 63 * k + 29; }
-constexpr int kViaColumn = 2, kPadColumn = 3, kSelectColumn = 4, kPinColumn = 7, kNetColumn = 9, kNameColumn = 11;
 
 class TraceToolsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (auto& image : app.images) image = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
-    for (auto& grab : app.canvasGrabs) grab = TPixmap::Create(1004, 578, TPixelFormat::RGBA8);
-    testing::internal::CaptureStdout();
-    driver.SelectTab(2);
-    testing::internal::GetCapturedStdout();
+    ShowBlankBlendView(driver);
   }
   void Key(int code) {
     FeedKeyPress(code);
