@@ -15,81 +15,28 @@ import subprocess
 import sys
 import tempfile
 
-TESSARINE, SAMPLE_BOARD, SYSTEM_PYTHON = sys.argv[1:4]
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "align"))
+from window_geometry import CANVAS_H, CANVAS_W, apply, invert, multiply, picture_to_window, rectangle_to  # noqa: E402
+
+TESSARINE, SAMPLE_BOARD, SYSTEM_PYTHON = sys.argv[1:4]
 PHOTO_SIZE = "4000x3000"
-CANVAS_ORIGIN = (10, 180)
-FRAME = (1004, 578)  # the rectangle frame the traces are kept in
+FRAME = (CANVAS_W, CANVAS_H)  # the rectangle frame the traces are kept in
 TRACK_TOLERANCE_MM = 0.05
 OUTLINE_TOLERANCE_MM = 0.1
 
 
-def homography_to_quad(q):
-    """The unit square's corners (0,0), (1,0), (1,1), (0,1) onto q, as a 3 x 3 matrix."""
-    # Solved as eight linear equations, independently of the program's closed form.
-    rows, rhs = [], []
-    for (u, v), (x, y) in zip(((0, 0), (1, 0), (1, 1), (0, 1)), q):
-        rows.append([u, v, 1, 0, 0, 0, -u * x, -v * x])
-        rhs.append(x)
-        rows.append([0, 0, 0, u, v, 1, -u * y, -v * y])
-        rhs.append(y)
-    h = solve(rows, rhs)
-    return [h[0:3], h[3:6], h[6:8] + [1.0]]
-
-
-def solve(a, b):
-    n = len(b)
-    m = [row[:] + [b[i]] for i, row in enumerate(a)]
-    for c in range(n):
-        pivot = max(range(c, n), key=lambda r: abs(m[r][c]))
-        m[c], m[pivot] = m[pivot], m[c]
-        for r in range(n):
-            if r != c:
-                f = m[r][c] / m[c][c]
-                m[r] = [x - f * y for x, y in zip(m[r], m[c])]
-    return [m[i][n] / m[i][i] for i in range(n)]
-
-
-def inverse(h):
-    (a, b, c), (d, e, f), (g, k, l) = h
-    det = a * (e * l - f * k) - b * (d * l - f * g) + c * (d * k - e * g)
-    return [[(e * l - f * k) / det, (c * k - b * l) / det, (b * f - c * e) / det],
-            [(f * g - d * l) / det, (a * l - c * g) / det, (c * d - a * f) / det],
-            [(d * k - e * g) / det, (b * g - a * k) / det, (a * e - b * d) / det]]
-
-
-def apply(h, p):
-    x, y = p
-    w = h[2][0] * x + h[2][1] * y + h[2][2]
-    return ((h[0][0] * x + h[0][1] * y + h[0][2]) / w, (h[1][0] * x + h[1][1] * y + h[1][2]) / w)
-
-
 class Face:
-    """One photo's way from the board's mm, through the photo, to the view's rectangle
-    frame: the truth's homography, then the slot's fit on the canvas and its handles."""
+    """One photo's way from the board's mm, through the photo and its slot on the canvas,
+    to the view's rectangle frame through the face's handles."""
 
     def __init__(self, truth, picture):
-        if picture["quarterTurns"] != 0:
-            raise SystemExit("FAIL: --align turned a picture a quarter; this check takes them unturned")
-        self.board_to_photo = [truth["homography"][0:3], truth["homography"][3:6], truth["homography"][6:9]]
-        self.photo_size = (truth["width"], truth["height"])
-        self.flips = (picture["flipX"], picture["flipY"])
-        quad = [(x - CANVAS_ORIGIN[0], y - CANVAS_ORIGIN[1]) for x, y in picture["corners"]]
-        self.canvas_to_unit = inverse(homography_to_quad(quad))
-
-    def canvas(self, p):
-        # The photo fitted on the canvas, in edge coordinates (pixel i spans [i, i + 1)),
-        # mirrored where the slot is flipped.
-        c = []
-        for axis in (0, 1):
-            scale = FRAME[axis] / self.photo_size[axis]
-            edge = (p[axis] + 0.5) * scale
-            c.append((FRAME[axis] - edge if self.flips[axis] else edge) - 0.5)
-        return tuple(c)
+        board_to_photo = truth["homography"]
+        board_to_window = multiply(picture_to_window(picture, truth["width"], truth["height"]), board_to_photo)
+        self.board_to_frame = multiply(invert(rectangle_to(picture["corners"])), board_to_window)
 
     def in_frame(self, mm):
-        u, v = apply(self.canvas_to_unit, self.canvas(apply(self.board_to_photo, mm)))
-        return [u * FRAME[0], v * FRAME[1]]
+        return list(apply(self.board_to_frame, *mm))
 
 
 def two_holes(board):
