@@ -338,7 +338,18 @@ struct TGlBackend::TImpl {
 
   TImpl(int w, int h) : width(w), height(h) {
     glewExperimental = GL_TRUE;
-    if (glewInit() != GLEW_OK || !GLEW_VERSION_3_3) throw RuntimeError("OpenGL 3.3 is not available");
+    // The reason names what the driver offered, so a failed start can be told apart from
+    // a missing driver in a user's report.
+    const GLenum glewStatus = glewInit();
+    if (glewStatus != GLEW_OK) {
+      throw RuntimeError(std::string("OpenGL 3.3 is not available: ") +
+                         reinterpret_cast<const char*>(glewGetErrorString(glewStatus)));
+    }
+    if (!GLEW_VERSION_3_3) {
+      const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+      throw RuntimeError(std::string("OpenGL 3.3 is not available: the driver offers ") +
+                         (version ? version : "no version"));
+    }
     while (glGetError() != GL_NO_ERROR) {
       // glewInit on a core context leaves a harmless GL_INVALID_ENUM behind.
     }
