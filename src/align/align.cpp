@@ -37,6 +37,12 @@ constexpr double kOutlineMarginShare = 0.01;
 constexpr double kUnrelatedShare = 0.2;
 // Four holes fit any projective mapping exactly: a face showing no more proves nothing.
 constexpr size_t kTooFewToTry = 4;
+// Pairing the holes again through the measured lenses settles within this many rounds
+// (the second finds the few holes the first lenses still left just out of reach).
+constexpr int kPairingRounds = 3;
+// Through the lenses, a pair this many times further apart than the median pair, and
+// further than the hole's radius, is no hole seen from both faces.
+constexpr double kStraySpreads = 6.0;
 
 struct TFace {
   cv::Mat rgb;  // a header on the caller's pixels, 3 channels (RGB) or 4 (RGBA)
@@ -288,22 +294,10 @@ std::string NoneProven(const std::vector<TCandidate>& candidates, const TFace& a
   return best.doubt;
 }
 
-TAlignResult AlignProjective(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
+// The projective mapping between the surveyed faces.
+TAlignResult AlignProjective(const TFace& faceA, const TFace& faceB, const std::optional<TAlignStart>& start,
                              const TAlignProgress& progress) {
   auto keepGoing = [&progress](float done) { return !progress || progress(done); };
-  for (const TAlignPicture* picture : {&a, &b}) {
-    if (!picture->pixels || picture->width < 16 || picture->height < 16 ||
-        (picture->channels != 3 && picture->channels != 4)) {
-      return Failure(std::string(picture == &a ? "Image A" : "Image B") + ": no picture to align");
-    }
-  }
-  if (SamePicture(a, b)) return Failure("Images A and B are the same picture: load the photo of the other face as B");
-  if (!keepGoing(0)) return Failure("stopped");
-  // The two photos are surveyed side by side.
-  auto surveyB = std::async(std::launch::async, [&b] { return Survey(b); });
-  const TFace faceA = Survey(a);
-  const TFace faceB = surveyB.get();
-  if (!keepGoing(0.6f)) return Failure("stopped");
   for (const TFace* face : {&faceA, &faceB}) {
     if (face->holes.empty()) return Failure(std::string(face == &faceA ? "Image A" : "Image B") + ": no holes found");
   }
@@ -350,12 +344,61 @@ TAlignResult AlignProjective(const TAlignPicture& a, const TAlignPicture& b, con
                  faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
 }
 
+// Whether two pairings pair the same holes.
+bool SamePairs(const std::vector<TMatchedHole>& x, const std::vector<TMatchedHole>& y) {
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const TMatchedHole& p, const TMatchedHole& q) {
+    return p.inA.x == q.inA.x && p.inA.y == q.inA.y && p.inB.x == q.inB.x && p.inB.y == q.inB.y;
+  });
+}
+
+// Measures the photos' lenses from the holes the projective mapping paired. At the
+// photos' edges, where a lens bends most, that mapping left holes unpaired or paired with
+// a neighbour; so the holes are paired again through the lenses, and the lenses fitted
+// again over them all, until the pairing settles: the result then describes every hole
+// the faces share. The lenses bring one hole's two centres together to a small part of
+// its size, so a pair they leave further apart than the hole's radius (and well beyond
+// the other holes) is two different things that only lay near each other.
+void CorrectLensAndPairAgain(TAlignResult& result, const TFace& a, const TFace& b) {
+  CorrectLens(result, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+  if (result.lensA.IsNone() && result.lensB.IsNone()) return;
+  for (int round = 0; round < kPairingRounds; ++round) {
+    const TFace straightA = Straightened(a, result.lensA), straightB = Straightened(b, result.lensB);
+    const TMappingEvidence evidence =
+        GatherEvidence(straightA.Evidence(), straightB.Evidence(), cv::Matx33d(result.bToA.data()));
+    if (!Doubt(evidence).empty()) return;
+    std::vector<TMatchedHole> holes;
+    for (const THolePair& pair : evidence.pairs) {
+      const TFoundHole &inA = a.holes[size_t(pair.a)], &inB = b.holes[size_t(pair.b)];
+      const TAlignPoint mapped = MapBToA(result, {inB.centre.x, inB.centre.y});
+      const double residual = std::hypot(mapped.x - inA.centre.x, mapped.y - inA.centre.y);
+      if (residual > std::max(inA.majorRadius, kStraySpreads * result.medianResidual)) continue;
+      holes.push_back({{inA.centre.x, inA.centre.y}, {inB.centre.x, inB.centre.y}, residual, inA.majorRadius});
+    }
+    if (holes.size() < kMinSharedHoles || SamePairs(holes, result.holes)) return;
+    result.holes = std::move(holes);
+    RefitLens(result, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+  }
+}
+
 }  // namespace
 
 TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
                    const TAlignProgress& progress) {
-  TAlignResult result = AlignProjective(a, b, start, progress);
-  CorrectLens(result, a.width, a.height, b.width, b.height);
+  for (const TAlignPicture* picture : {&a, &b}) {
+    if (!picture->pixels || picture->width < 16 || picture->height < 16 ||
+        (picture->channels != 3 && picture->channels != 4)) {
+      return Failure(std::string(picture == &a ? "Image A" : "Image B") + ": no picture to align");
+    }
+  }
+  if (SamePicture(a, b)) return Failure("Images A and B are the same picture: load the photo of the other face as B");
+  if (progress && !progress(0)) return Failure("stopped");
+  // The two photos are surveyed side by side.
+  auto surveyB = std::async(std::launch::async, [&b] { return Survey(b); });
+  const TFace faceA = Survey(a);
+  const TFace faceB = surveyB.get();
+  if (progress && !progress(0.6f)) return Failure("stopped");
+  TAlignResult result = AlignProjective(faceA, faceB, start, progress);
+  if (result.aligned) CorrectLensAndPairAgain(result, faceA, faceB);
   return result;
 }
 

@@ -240,21 +240,19 @@ TAlignPoint MapBToA(const TAlignResult& result, TAlignPoint inB) {
   return {inA.x, inA.y};
 }
 
-void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
-  if (!result.aligned || result.holes.size() < kMinHoles) return;
+namespace {
+
+TProblem ProblemOf(const TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
   TProblem problem{{}, {}, TFrame(widthA, heightA), TFrame(widthB, heightB), widthA, heightA, widthB, heightB};
   for (const TMatchedHole& hole : result.holes) {
     problem.inA.push_back({hole.inA.x, hole.inA.y});
     problem.inB.push_back({hole.inB.x, hole.inB.y});
   }
-  const TParameters start = Start(problem, result.bToA);
+  return problem;
+}
 
-  const double projective = HeldOutMedian(problem, start, TLensModel::None);
-  const double withK1 = HeldOutMedian(problem, start, TLensModel::K1);
-  if (!Beats(withK1, projective)) return;
-  const bool k2Pays = Beats(HeldOutMedian(problem, start, TLensModel::K2), withK1);
-
-  const TParameters fitted = Fit(problem, start, k2Pays ? TLensModel::K2 : TLensModel::K1, AllHoles(problem));
+// Takes the fitted mapping and lenses into `result`, with every hole's residual under them.
+void Adopt(TAlignResult& result, const TProblem& problem, const TParameters& fitted) {
   result.bToA = PixelMapping(problem, fitted);
   result.lensA = LensA(problem, fitted);
   result.lensB = LensB(problem, fitted);
@@ -265,7 +263,32 @@ void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int 
     residuals.push_back(hole.residual);
   }
   result.medianResidual = Median(residuals);
-  result.worstResidual = *std::max_element(residuals.begin(), residuals.end());
+  result.worstResidual = residuals.empty() ? 0 : *std::max_element(residuals.begin(), residuals.end());
   // The lenses made the handles' start better, so it is no longer kept as it was.
   result.startKept = false;
+}
+
+}  // namespace
+
+void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
+  if (!result.aligned || result.holes.size() < kMinHoles) return;
+  const TProblem problem = ProblemOf(result, widthA, heightA, widthB, heightB);
+  const TParameters start = Start(problem, result.bToA);
+
+  const double projective = HeldOutMedian(problem, start, TLensModel::None);
+  const double withK1 = HeldOutMedian(problem, start, TLensModel::K1);
+  if (!Beats(withK1, projective)) return;
+  const bool k2Pays = Beats(HeldOutMedian(problem, start, TLensModel::K2), withK1);
+  Adopt(result, problem, Fit(problem, start, k2Pays ? TLensModel::K2 : TLensModel::K1, AllHoles(problem)));
+}
+
+void RefitLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
+  const TProblem problem = ProblemOf(result, widthA, heightA, widthB, heightB);
+  TParameters start = Start(problem, result.bToA);
+  start[8] = result.lensA.Terms().k1;
+  start[9] = result.lensB.Terms().k1;
+  start[10] = result.lensA.Terms().k2;
+  start[11] = result.lensB.Terms().k2;
+  const bool k2 = start[10] != 0 || start[11] != 0;
+  Adopt(result, problem, Fit(problem, start, k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem)));
 }

@@ -21,3 +21,8 @@ TLensGuess GuessLenses(const std::vector<TLensPoint>& inA, const std::vector<TLe
 // Replaces `result`'s mapping (and its holes' residuals) by one with lenses when the
 // lenses earn their place; `a` and `b` are the photos' sizes in pixels.
 void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB);
+
+// Fits `result`'s lenses and mapping again, from where they are, over its holes (after
+// they were paired afresh through the lenses), keeping the lens model CorrectLens chose;
+// every hole's residual follows.
+void RefitLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB);

@@ -21,7 +21,6 @@ case says so. Photos taken through distorting lenses are the lens cases'
 (run_lens_cases.py).
 """
 import argparse
-import hashlib
 import json
 import os
 import re
@@ -29,14 +28,13 @@ import subprocess
 import sys
 import tempfile
 
+from board_photos import SIZE, photograph
 from window_geometry import apply, invert, multiply, picture_to_window, rectangle_to
 
 MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
-SIZE = "2000x1500"
 
 # How close the line's median and worst must come to the truth's on an aligned case.
 REPORT_FACTOR, REPORT_SLACK = 1.5, 0.1
-BOARDS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "boards")
 
 # Where a refined case puts the handles: on four holes both photos show, this many
 # window pixels off, as a hand would.
@@ -165,32 +163,6 @@ def write_rough_session(truth, folder, path):
                "mix": 0.0, "view": {"zoomStep": 0, "pan": [0.0, 0.0], "perspective": True, "difference": False}}
     with open(path, "w", encoding="utf-8") as f:
         json.dump(session, f)
-
-
-def photograph(sample_board, cache, folder, options):
-    """The pair the options describe in folder; a real board's layers are rendered first,
-    and its pair is kept in the cache for the next run."""
-    if "--board" not in options:
-        subprocess.run([sample_board, "--size", SIZE, *options, folder], check=True, stdout=subprocess.DEVNULL)
-        return folder
-    at = options.index("--board")
-    board, conditions = options[at + 1], options[:at] + options[at + 2:]
-    layers = os.path.join(cache, "layers", board)
-    subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "render_board_layers.py"),
-                    os.path.join(BOARDS, board), layers], check=True)
-    pair = os.path.join(cache, "pairs", re.sub(r"[^A-Za-z0-9.]+", "_", " ".join([board] + conditions)))
-    options = ["--layers", layers] + ([] if "--size" in conditions else ["--size", SIZE]) + conditions
-    # The pair is made again when the options, the layers or the generator change.
-    with open(sample_board, "rb") as f:
-        made_by = hashlib.sha256(f.read()).hexdigest()
-    with open(os.path.join(layers, "layers.json"), encoding="utf-8") as f:
-        made_by += " " + f.read()
-    stamp, wanted = os.path.join(pair, "made-by.txt"), made_by + " " + " ".join(options)
-    if not (os.path.exists(stamp) and open(stamp, encoding="utf-8").read() == wanted):
-        subprocess.run([sample_board, *options, pair], check=True, stdout=subprocess.DEVNULL)
-        with open(stamp, "w", encoding="utf-8") as f:
-            f.write(wanted)
-    return pair
 
 
 def run_case(tessarine, sample_board, cache, folder, name, options, expected):

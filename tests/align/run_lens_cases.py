@@ -9,6 +9,11 @@ handles (at their pinhole places) onto the rectangle, A's handles out of it, A's
 applied; and compared with where the hole truly lies in A. The lens model is implemented
 here again, independently of the program (its inverse by bisection, not Newton's method).
 Without a lens the terms must come out as none, or as near zero as their uncertainty.
+
+Real boards (tests/align/boards) are photographed through lenses too, their renders and
+photos kept in the cache folder (board_photos.py). Their line must tell the truth as the
+alignment table's must: its median and worst no better than the true ones by more than
+REPORT_FACTOR (and REPORT_SLACK px); where they are worse by more, the case says so.
 """
 import argparse
 import json
@@ -19,20 +24,29 @@ import subprocess
 import sys
 import tempfile
 
+from board_photos import photograph
 from window_geometry import apply, invert, picture_to_window, rectangle_to
 
-SIZE = "2000x1500"
 MEDIAN_LIMIT, WORST_LIMIT = 0.1, 0.3
+REPORT_FACTOR, REPORT_SLACK = 1.5, 0.1
 # How far from zero the terms of a pair without a lens may come out.
 NO_LENS_LIMIT = 0.003
 
-# name, k1 of A and B, k2 of A and B, tilt and turn in degrees.
+# name, k1 of A and B, k2 of A and B, tilt and turn in degrees, further generator options.
 CASES = [
-    ("barrel and pincushion", (-0.05, 0.04), (0, 0), 10, 30),
-    ("pincushion and barrel, tilted", (0.03, -0.03), (0, 0), 20, 75),
-    ("the same barrel, square on, half turn", (-0.04, -0.04), (0, 0), 0, 180),
-    ("a second term on A", (-0.03, 0.02), (0.01, 0), 12, -120),
-    ("no lens", (0, 0), (0, 0), 10, 40),
+    ("barrel and pincushion", (-0.05, 0.04), (0, 0), 10, 30, []),
+    ("pincushion and barrel, tilted", (0.03, -0.03), (0, 0), 20, 75, []),
+    ("the same barrel, square on, half turn", (-0.04, -0.04), (0, 0), 0, 180, []),
+    ("a second term on A", (-0.03, 0.02), (0.01, 0), 12, -120, []),
+    ("no lens", (0, 0), (0, 0), 10, 40, []),
+    # Real boards, their holes and edges where a lens bends most.
+    ("Arduino Uno, barrel and pincushion", (-0.05, 0.04), (0, 0), 10, 35, ["--board", "arduino_uno", "--fill", "0.85"]),
+    ("SimpleFOC shield, pincushion and barrel, blurred JPEG", (0.035, -0.045), (0, 0), 18, 90,
+     ["--board", "simplefoc_shield_v3", "--fill", "0.9", "--blur", "1", "--quality", "50"]),
+    ("Redox keyboard, two barrels, B flipped back", (-0.03, -0.05), (0, 0), 15, -75,
+     ["--board", "redox_rev1", "--fill", "0.9", "--bottom-unmirrored"]),
+    ("Arduino Uno, steep and turned, a second term on B", (0.02, -0.04), (0, 0.01), 22, -120,
+     ["--board", "arduino_uno", "--fill", "0.75", "--quality", "75"]),
 ]
 
 
@@ -112,15 +126,15 @@ def errors(session, truth):
     return sorted(found)
 
 
-def run_case(tessarine, sample_board, folder, name, k1, k2, tilt, turn):
-    subprocess.run([sample_board, "--size", SIZE, "--tilt", str(tilt), "--turn", str(turn),
-                    "--lens", f"{k1[0]},{k1[1]}", "--lens-k2", f"{k2[0]},{k2[1]}", folder],
-                   check=True, stdout=subprocess.DEVNULL)
-    with open(os.path.join(folder, "board.json"), encoding="utf-8") as f:
+def run_case(tessarine, sample_board, cache, folder, name, k1, k2, tilt, turn, options):
+    pair = photograph(sample_board, cache, folder, ["--tilt", str(tilt), "--turn", str(turn), "--lens",
+                                                    f"{k1[0]},{k1[1]}", "--lens-k2", f"{k2[0]},{k2[1]}", *options])
+    with open(os.path.join(pair, "board.json"), encoding="utf-8") as f:
         truth = json.load(f)
+    os.makedirs(folder, exist_ok=True)
     session_path = os.path.join(folder, "board.tessarine")
-    run = subprocess.run([tessarine, "--align", os.path.join(folder, truth["top"]["file"]),
-                          os.path.join(folder, truth["bottom"]["file"]), "--save", session_path],
+    run = subprocess.run([tessarine, "--align", os.path.join(pair, truth["top"]["file"]),
+                          os.path.join(pair, truth["bottom"]["file"]), "--save", session_path],
                          capture_output=True, text=True)
     line = (run.stdout + run.stderr).strip()
     if run.returncode != 0:
@@ -136,6 +150,13 @@ def run_case(tessarine, sample_board, folder, name, k1, k2, tilt, turn):
     terms = [session["pictures"][s].get("lens", {"k1": 0, "k2": 0}) for s in range(2)]
     verdict = (f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst; "
                f"k1 {terms[0]['k1']:+.4f} / {terms[1]['k1']:+.4f} (true {k1[0]:+.3f} / {k1[1]:+.3f})")
+    if "--board" in options:
+        # The line must never make the result look better than it is.
+        for reported, true in ((float(match.group(2)), median), (float(match.group(3)), worst)):
+            if reported < true / REPORT_FACTOR - REPORT_SLACK:
+                raise AssertionError("the line makes it look better than it is: " + verdict)
+            if reported > true * REPORT_FACTOR + REPORT_SLACK:
+                verdict += " (the line over-states it)"
     if median > MEDIAN_LIMIT or worst > WORST_LIMIT:
         raise AssertionError(verdict)
     if k1 == (0, 0) and k2 == (0, 0) and any(abs(t["k1"]) > NO_LENS_LIMIT for t in terms):
@@ -147,13 +168,17 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("tessarine")
     parser.add_argument("--sample-board", required=True)
+    parser.add_argument("--cache", required=True, help="where real boards' layers and photos are kept between runs")
+    parser.add_argument("--only", help="run only the cases whose name holds this text")
     arguments = parser.parse_args()
     failures = 0
     with tempfile.TemporaryDirectory(prefix="lens-cases-") as root:
-        for index, (name, k1, k2, tilt, turn) in enumerate(CASES):
+        for index, (name, k1, k2, tilt, turn, options) in enumerate(CASES):
+            if arguments.only and arguments.only not in name:
+                continue
             try:
-                print(run_case(arguments.tessarine, arguments.sample_board, os.path.join(root, str(index)),
-                               name, k1, k2, tilt, turn), flush=True)
+                print(run_case(arguments.tessarine, arguments.sample_board, arguments.cache,
+                               os.path.join(root, str(index)), name, k1, k2, tilt, turn, options), flush=True)
             except (AssertionError, subprocess.CalledProcessError) as failure:
                 failures += 1
                 print(f"FAIL {failure}", flush=True)

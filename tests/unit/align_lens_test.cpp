@@ -113,4 +113,25 @@ TEST(LensFit, FindsEachPhotosLensAndLeavesNoneWhereThereIsNone) {
   }
 }
 
+// After the holes are paired again through the lenses found, the fit goes on from those
+// lenses, keeps to one term, and every hole's residual is its own under the new fit.
+TEST(LensFit, RefitsFromTheLensesFoundWithEveryHolesResidual) {
+  TAlignResult result = SyntheticPair({-0.05, 0}, {0.04, 0}, 7);
+  result.lensA = TLens({-0.04, 0}, 4000, 3000);
+  result.lensB = TLens({0.03, 0}, 4000, 3000);
+  RefitLens(result, 4000, 3000, 4000, 3000);
+  EXPECT_NEAR(result.lensA.Terms().k1, -0.05, 0.002);
+  EXPECT_NEAR(result.lensB.Terms().k1, 0.04, 0.002);
+  EXPECT_EQ(result.lensA.Terms().k2, 0);
+  EXPECT_EQ(result.lensB.Terms().k2, 0);
+  double worst = 0;
+  for (const TMatchedHole& hole : result.holes) {
+    const TAlignPoint mapped = MapBToA(result, hole.inB);
+    EXPECT_DOUBLE_EQ(hole.residual, std::hypot(mapped.x - hole.inA.x, mapped.y - hole.inA.y));
+    worst = std::max(worst, hole.residual);
+  }
+  EXPECT_EQ(result.worstResidual, worst);
+  EXPECT_LT(result.medianResidual, 0.15);
+}
+
 }  // namespace

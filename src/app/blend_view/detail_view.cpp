@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "app/app_state.h"
 #include "imaging/parallel.h"
@@ -215,16 +216,29 @@ void RenderRows(const TMipPyramid& picture, const TPictureMapping& mapping, TPix
   const int64_t limitX = static_cast<int64_t>(base.width) * kFixedOne - kFixedHalf;
   const int64_t limitY = static_cast<int64_t>(base.height) * kFixedOne - kFixedHalf;
   const int lastLevel = static_cast<int>(picture.levels.size()) - 1;
+  // Where the spans' ends fall along a row, and along the next row for the footprint:
+  // each row's ends are the next row's, so the mapping (a lens's distortion above all) is
+  // worked out once per span, not three times.
+  const int spans = (out.width + kSpan - 1) / kSpan;
+  std::vector<TVec2> ends(static_cast<size_t>(spans) + 1), nextEnds(ends.size());
+  auto spanEnds = [&](double y, std::vector<TVec2>& into) {
+    const TRowLine row = RowLine(mapping, y);
+    for (int k = 0; k < spans; ++k) into[static_cast<size_t>(k)] = row.At(k * kSpan);
+    into.back() = row.At(out.width);
+  };
+  spanEnds(firstRow, nextEnds);
   for (int y = firstRow; y < endRow; ++y) {
     const TRowLine row = RowLine(mapping, y);
-    const TRowLine nextRow = RowLine(mapping, y + 1.0);
+    std::swap(ends, nextEnds);
+    spanEnds(y + 1.0, nextEnds);
     uint8_t* target = out.Row(y);
     for (int spanStart = 0; spanStart < out.width; spanStart += kSpan) {
       const int count = std::min(kSpan, out.width - spanStart);
-      const TVec2 start = row.At(spanStart);
-      const TVec2 end = row.At(spanStart + count);
+      const size_t span = static_cast<size_t>(spanStart / kSpan);
+      const TVec2 start = ends[span];
+      const TVec2 end = ends[span + 1];
       // The footprint of one screen pixel in level-0 pixels, the larger of its two sides.
-      const double footprint = std::max(Distance(end, start) / count, Distance(nextRow.At(spanStart), start));
+      const double footprint = std::max(Distance(end, start) / count, Distance(nextEnds[span], start));
       const double detail = LevelOfDetail(footprint);
       const int level = std::min(static_cast<int>(detail), lastLevel);
       const uint32_t coarseWeight = level < lastLevel ? static_cast<uint32_t>((detail - level) * kWeightOne) : 0;
