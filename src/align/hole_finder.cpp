@@ -26,7 +26,7 @@ constexpr int kReduceFrom = 2400;
 // resolution is ever held; the reduced copy is searched a band of kReducedBandRows at a
 // time, so that its labels take little memory either.
 constexpr int kBandRows = 128;
-constexpr int kReducedBandRows = 256;
+constexpr int kReducedBandRows = 512;
 // A via of a few pixels in a bright copper ring is dark against its ring, not against the
 // board around: each pixel is also judged against a neighbourhood this wide, the via and
 // its ring.
@@ -263,17 +263,18 @@ cv::Mat GreyOf(const cv::Mat& picture) {
 }
 
 // Where `grey` is darker than `mean` (8-bit, the same size) by `share` of it, and by at
-// least kMinDarkening levels so that sensor noise never passes.
+// least kMinDarkening levels so that sensor noise never passes: each mean's threshold
+// looked up, then compared pixel by pixel, both in OpenCV's vectorised loops.
 cv::Mat DarkerThan(const cv::Mat& grey, const cv::Mat& mean, double share) {
-  cv::Mat dark(grey.size(), CV_8U);
-  for (int y = 0; y < grey.rows; ++y) {
-    const uint8_t* g = grey.ptr<uint8_t>(y);
-    const uint8_t* m = mean.ptr<uint8_t>(y);
-    uint8_t* d = dark.ptr<uint8_t>(y);
-    for (int x = 0; x < grey.cols; ++x) {
-      d[x] = g[x] < float(m[x]) - std::max<float>(kMinDarkening, float(m[x]) * float(share)) ? 255 : 0;
-    }
+  cv::Mat thresholds(1, 256, CV_8U);
+  for (int m = 0; m < 256; ++m) {
+    // The least whole grey level that is not darker.
+    const float limit = float(m) - std::max<float>(kMinDarkening, float(m) * float(share));
+    thresholds.at<uint8_t>(m) = cv::saturate_cast<uint8_t>(std::ceil(limit));
   }
+  cv::Mat limit, dark;
+  cv::LUT(mean, thresholds, limit);
+  cv::compare(grey, limit, dark, cv::CMP_LT);
   return dark;
 }
 
