@@ -26,7 +26,7 @@ constexpr int kReduceFrom = 2400;
 // resolution is ever held; the reduced copy is searched a band of kReducedBandRows at a
 // time, so that its labels take little memory either.
 constexpr int kBandRows = 128;
-constexpr int kReducedBandRows = 512;
+constexpr int kReducedBandRows = 256;
 // A via of a few pixels in a bright copper ring is dark against its ring, not against the
 // board around: each pixel is also judged against a neighbourhood this wide, the via and
 // its ring.
