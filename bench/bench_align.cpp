@@ -1,9 +1,11 @@
-// "Align" on the sample pair of two 12-megapixel photos: from the press to the handles
-// placed (finding the holes in both photos, matching, refining, placing), beside the
-// bare decode of one of the photos as the yardstick, and the memory the alignment takes
-// above the two loaded pictures (peak resident memory, VmHWM, reset before it starts).
+// "Align" on the sample pair of two 12-megapixel photos and on two 134-megapixel scans:
+// from the press to the handles placed (finding the holes in both pictures, matching,
+// refining, placing), beside the bare decode of one of the photos as the yardstick, and
+// the peak memory during the alignment as a multiple of the two loaded pictures' (peak
+// resident memory, VmHWM, reset before it starts).
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -18,6 +20,7 @@ namespace {
 
 const std::string kFolder = "/tmp/tessarine_bench_align";
 const std::string kLensFolder = "/tmp/tessarine_bench_align_lens";
+const std::string kScanFolder = "/tmp/tessarine_bench_align_scan";
 
 struct TPair {
   std::shared_ptr<TPixmap> top, bottom;
@@ -33,6 +36,39 @@ TPair MakePair(const std::string& folder, const TSampleOptions& options) {
 
 const TPair& Pair() {
   static const TPair pair = MakePair(kFolder, TSampleOptions{});
+  return pair;
+}
+
+// A scan laid in the middle of the scanner's whole glass: 13400 x 10000 pixels, the lid
+// round it.
+std::shared_ptr<TPixmap> OnTheGlass(const TPixmap& scan) {
+  constexpr int kWidth = 13400, kHeight = 10000;
+  auto glass = TPixmap::Create(kWidth, kHeight, scan.format);
+  const int bytes = BytesPerPixel(scan.format);
+  const uint8_t lid[4] = {236, 236, 232, 255};
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) std::memcpy(glass->Row(y) + size_t(x) * bytes, lid, size_t(bytes));
+  }
+  const int left = (kWidth - scan.width) / 2, top = (kHeight - scan.height) / 2;
+  for (int y = 0; y < scan.height; ++y) {
+    std::memcpy(glass->Row(top + y) + size_t(left) * bytes, scan.Row(y), size_t(scan.width) * bytes);
+  }
+  return glass;
+}
+
+// Both faces of the sample board scanned at 2400 dpi, on the glass: two 134-megapixel
+// pictures.
+const TPair& ScanPair() {
+  static const TPair pair = [] {
+    TSampleOptions options;
+    options.scanDotsPerInch = 2400;
+    if (!std::filesystem::exists(kScanFolder + "/board-bottom.tif")) {
+      std::string error;
+      if (!WriteSamplePair(MakeSamplePair(options), options, kScanFolder, error)) throw std::runtime_error(error);
+    }
+    return TPair{OnTheGlass(*LoadPixmap(kScanFolder + "/board-top.tif")),
+                 OnTheGlass(*LoadPixmap(kScanFolder + "/board-bottom.tif"))};
+  }();
   return pair;
 }
 
@@ -59,8 +95,7 @@ long StatusKib(const std::string& field) {
   return 0;
 }
 
-TAlignResult AlignAndPlace() {
-  const TPair& pair = Pair();
+TAlignResult AlignAndPlace(const TPair& pair) {
   TAlignResult result = Align(PictureOf(*pair.top), PictureOf(*pair.bottom), std::nullopt);
   std::optional<std::array<TVec2, 4>> board;
   if (result.boardInA) {
@@ -73,19 +108,25 @@ TAlignResult AlignAndPlace() {
   return result;
 }
 
-void AlignSamplePair(benchmark::State& state) {
-  Pair();
-  // The memory above the loaded pictures: the peak is reset to what is resident now.
+// The press to the handles placed, on a pair (0: two 12-megapixel photos, 1: two
+// 134-megapixel scans); the peak memory during the first alignment as a multiple of the
+// two pictures' own.
+void AlignPair(benchmark::State& state) {
+  const TPair& pair = state.range(0) ? ScanPair() : Pair();
+  // The peak is reset to what is resident now: the pictures and the program.
   const long before = StatusKib("VmRSS");
   std::ofstream("/proc/self/clear_refs") << "5";
-  const TAlignResult first = AlignAndPlace();
+  const TAlignResult first = AlignAndPlace(pair);
   const long peak = StatusKib("VmHWM");
   if (!first.aligned) state.SkipWithError(first.reason.c_str());
-  for (auto _ : state) benchmark::DoNotOptimize(AlignAndPlace());
+  for (auto _ : state) benchmark::DoNotOptimize(AlignAndPlace(pair));
+  const double picturesKib = double(pair.top->capacity() + pair.bottom->capacity()) / 1024;
+  state.counters["megapixels"] = double(pair.top->width) * pair.top->height / 1e6;
   state.counters["sharedHoles"] = double(first.holes.size());
   state.counters["peakMBAbovePictures"] = double(peak - before) / 1024;
+  state.counters["peakPerPictures"] = (picturesKib + double(peak - before)) / picturesKib;
 }
-BENCHMARK(AlignSamplePair)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(AlignPair)->ArgName("scans")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // What measuring the lenses adds to an alignment of two 12-megapixel photos: the fit and
 // its trial on held-out holes, from the shared holes the alignment found. Without a lens

@@ -89,9 +89,7 @@ void KeepHolesOnBoard(std::vector<TFoundHole>& holes, const TBoardOutline& outli
 TFace Survey(const TAlignPicture& picture) {
   TFace face;
   face.rgb = Header(picture);
-  cv::Mat grey;
-  cv::cvtColor(face.rgb, grey, picture.channels == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
-  face.holes = FindHoles(grey);
+  face.holes = FindHoles(face.rgb);
   face.outline = FindBoardOutline(face.rgb, face.holes);
   if (face.outline) KeepHolesOnBoard(face.holes, *face.outline);
   return face;

@@ -10,6 +10,7 @@ namespace {
 // The outline is looked for on a copy about this wide: corners a few photo pixels off
 // do not matter, since the holes decide the mapping.
 constexpr int kWorkingSide = 800;
+constexpr int kWholeReductionFrom = 4;
 // Pads, legend and copper interrupt the board's colour; closing over this share of the
 // working size joins them up.
 constexpr double kClosingShare = 0.02;
@@ -305,9 +306,17 @@ std::optional<std::array<cv::Point2d, 4>> FourSidedCorners(const std::vector<cv:
 
 std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
   if (holes.size() < 3 || rgb.empty()) return std::nullopt;
+  // A photo many times the working size is first reduced by a whole factor, which OpenCV
+  // does far faster than any other: its colours are averaged all the same.
+  const int whole = std::max(1, std::max(rgb.cols, rgb.rows) / (kWholeReductionFrom * kWorkingSide));
+  cv::Mat reduced = rgb;
+  if (whole > 1) {
+    cv::resize(rgb(cv::Rect(0, 0, rgb.cols / whole * whole, rgb.rows / whole * whole)), reduced,
+               cv::Size(rgb.cols / whole, rgb.rows / whole), 0, 0, cv::INTER_AREA);
+  }
   const double scale = std::min(1.0, double(kWorkingSide) / std::max(rgb.cols, rgb.rows));
   cv::Mat small;
-  cv::resize(rgb, small, cv::Size(), scale, scale, cv::INTER_AREA);
+  cv::resize(reduced, small, cv::Size(), scale * whole, scale * whole, cv::INTER_AREA);
   // Colours are compared as RGB: OpenCV's Lab conversion keeps tables for the life of
   // the process, and board and table differ plainly enough in RGB.
   if (small.channels() == 4) cv::cvtColor(small, small, cv::COLOR_RGBA2RGB);

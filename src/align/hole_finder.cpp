@@ -17,6 +17,16 @@ constexpr int kMinDarkening = 12;
 // The neighbourhood spans this share of the photo's shorter side: twice the largest
 // hole taken, so that even its middle is darker than its surroundings.
 constexpr double kNeighbourhoodShare = 0.13;
+// A photo whose shorter side has this many pixels or more is searched for its larger
+// holes on a copy halved each way, and each one found is centred on the photo itself:
+// a quarter of the pixels to label, and holes from about 4 px across still show on the
+// copy (smaller vias are looked for on the photo, see below).
+constexpr int kReduceFrom = 2400;
+// The photo is read a band of this many rows at a time, so that no copy of it at full
+// resolution is ever held; the reduced copy is searched a band of kReducedBandRows at a
+// time, so that its labels take little memory either.
+constexpr int kBandRows = 128;
+constexpr int kReducedBandRows = 256;
 // A via of a few pixels in a bright copper ring is dark against its ring, not against the
 // board around: each pixel is also judged against a neighbourhood this wide, the via and
 // its ring.
@@ -28,6 +38,7 @@ constexpr double kViaRelativeDarkening = 0.15;
 // of its second moments), not too elongated (a disc seen at up to about 50 degrees),
 // and between a via at half resolution and a mounting hole filling the frame.
 constexpr double kMinRadius = 1.0;
+constexpr int kLeastHoleArea = 3;
 constexpr double kMaxRadiusShare = 0.03;
 constexpr double kMinAxisRatio = 0.6;
 constexpr double kMinFill = 0.8;
@@ -62,6 +73,9 @@ constexpr double kSurfaceTo = 9.0;
 constexpr double kMinSurfaceDarkening = 6;
 // Its centre weighs the pixels this close to the blob's by how dark they are.
 constexpr double kSmallHoleReach = 2.0;
+// A band of the photo is padded by this many rows either side for the vias in its core:
+// their test reads kSurfaceTo pixels round them.
+constexpr int kViaOverlap = int(kSurfaceTo) + 3;
 
 struct TBlob {
   cv::Point2d centre;
@@ -73,7 +87,7 @@ struct TBlob {
 
 // The ellipse of the blob's second moments, or false when the blob is no filled,
 // roundish ellipse.
-bool BlobEllipse(const cv::Mat& labels, int label, const cv::Rect& box, double area, double maxRadius,
+bool BlobEllipse(const cv::Mat& labels, int label, const cv::Rect& box, double area, double minRadius, double maxRadius,
                  TBlob& blob) {
   double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
   for (int y = box.y; y < box.y + box.height; ++y) {
@@ -99,7 +113,7 @@ bool BlobEllipse(const cv::Mat& labels, int label, const cv::Rect& box, double a
   // A filled ellipse with semi-axes a, b has variances a^2 / 4 and b^2 / 4.
   blob.major = 2 * std::sqrt(l1);
   blob.minor = 2 * std::sqrt(l2);
-  if (blob.minor < kMinRadius || blob.major > maxRadius) return false;
+  if (blob.minor < minRadius || blob.major > maxRadius) return false;
   if (blob.minor / blob.major < kMinAxisRatio) return false;
   const double fill = area / (CV_PI * blob.major * blob.minor);
   if (fill < kMinFill || fill > kMaxFill) return false;
@@ -240,67 +254,200 @@ std::optional<TFoundHole> SmallHole(const cv::Mat& grey, cv::Point2d seed) {
   return TFoundHole{centre, radius, radius};
 }
 
-// Where the picture is darker than the mean of the `side`-wide square around each pixel
-// by `share` of that mean, and by at least kMinDarkening levels so that sensor noise
-// never passes.
-cv::Mat DarkerThanAround(const cv::Mat& grey, int side, double share) {
-  // Whole grey levels are fine enough for the mean, and take a quarter of the memory.
-  cv::Mat mean;
-  cv::boxFilter(grey, mean, CV_8U, cv::Size(side, side), cv::Point(-1, -1), true, cv::BORDER_REFLECT);
-  cv::Mat dark(grey.size(), CV_8U);
-  for (int y = 0; y < grey.rows; ++y) {
-    const uint8_t* g = grey.ptr<uint8_t>(y);
-    const uint8_t* m = mean.ptr<uint8_t>(y);
-    uint8_t* d = dark.ptr<uint8_t>(y);
-    for (int x = 0; x < grey.cols; ++x) {
-      d[x] = g[x] < float(m[x]) - std::max<float>(kMinDarkening, float(m[x]) * float(share)) ? 255 : 0;
+
+cv::Mat GreyOf(const cv::Mat& picture) {
+  if (picture.channels() == 1) return picture;
+  cv::Mat grey;
+  cv::cvtColor(picture, grey, picture.channels() == 4 ? cv::COLOR_RGBA2GRAY : cv::COLOR_RGB2GRAY);
+  return grey;
+}
+
+// Where `grey` is darker than `mean` (8-bit, the same size) by `share` of it, and by at
+// least kMinDarkening levels so that sensor noise never passes: each mean's threshold
+// looked up, then compared pixel by pixel, both in OpenCV's vectorised loops.
+cv::Mat DarkerThan(const cv::Mat& grey, const cv::Mat& mean, double share) {
+  cv::Mat thresholds(1, 256, CV_8U);
+  for (int m = 0; m < 256; ++m) {
+    // The least whole grey level that is not darker.
+    const float limit = float(m) - std::max<float>(kMinDarkening, float(m) * float(share));
+    thresholds.at<uint8_t>(m) = cv::saturate_cast<uint8_t>(std::ceil(limit));
+  }
+  cv::Mat limit, dark;
+  cv::LUT(mean, thresholds, limit);
+  cv::compare(grey, limit, dark, cv::CMP_LT);
+  return dark;
+}
+
+// The mean of the wide square around each pixel (see kNeighbourhoodShare) of a band of
+// the reduced copy, read at any pixel of the photo.
+struct TBandMean {
+  cv::Mat mean;  // whole grey levels are fine enough
+  int top = 0;   // the band's first row in the reduced copy
+  int reduction = 1;
+
+  // The mean over `window` of the photo: each photo pixel reads the copy's pixel it lies in.
+  cv::Mat Over(const cv::Rect& window) const {
+    cv::Mat over(window.size(), CV_8U);
+    for (int y = 0; y < window.height; ++y) {
+      const uint8_t* row = mean.ptr<uint8_t>(std::clamp((window.y + y) / reduction - top, 0, mean.rows - 1));
+      uint8_t* out = over.ptr<uint8_t>(y);
+      for (int x = 0; x < window.width; ++x) out[x] = row[std::clamp((window.x + x) / reduction, 0, mean.cols - 1)];
+    }
+    return over;
+  }
+};
+
+// Calls `visit(top, bottom, coreTop, coreBottom)` for bands of `rows` rows: each band's core
+// of `core` rows, padded by `overlap` rows either side where the picture has them.
+template <typename TVisit>
+void ForEachBand(int rows, int core, int overlap, TVisit visit) {
+  for (int coreTop = 0; coreTop < rows; coreTop += core) {
+    const int coreBottom = std::min(rows, coreTop + core);
+    visit(std::max(0, coreTop - overlap), std::min(rows, coreBottom + overlap), coreTop, coreBottom);
+  }
+}
+
+bool TouchesEdge(const cv::Rect& box, cv::Size size) {
+  return box.x == 0 || box.y == 0 || box.x + box.width == size.width || box.y + box.height == size.height;
+}
+
+// A hole seen near `centre` (photo pixels) on the reduced copy, found again on the photo
+// itself and centred there: its shape judged and its centre weighed at full resolution.
+std::optional<TFoundHole> AtFullResolution(const cv::Mat& photo, const TBandMean& wideMean, cv::Point2d centre,
+                                           double major, double maxRadius) {
+  const int reach = int(std::ceil(1.5 * major + kBackgroundMargin / kMinAxisRatio)) + 3;
+  const cv::Rect window =
+      cv::Rect(int(centre.x) - reach, int(centre.y) - reach, 2 * reach + 1, 2 * reach + 1) & cv::Rect(0, 0, photo.cols, photo.rows);
+  const cv::Mat grey = GreyOf(photo(window));
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(DarkerThan(grey, wideMean.Over(window), kRelativeDarkening),
+                                                     labels, stats, centroids, 8, CV_32S);
+  // The dark blob nearest the centre seen on the copy.
+  const cv::Point2d local = centre - cv::Point2d(window.tl());
+  int label = 0;
+  double nearest = major;
+  for (int l = 1; l < count; ++l) {
+    const double distance = cv::norm(cv::Point2d(centroids.at<double>(l, 0), centroids.at<double>(l, 1)) - local);
+    if (stats.at<int>(l, cv::CC_STAT_AREA) >= kLeastHoleArea && distance < nearest) {
+      nearest = distance;
+      label = l;
     }
   }
-  return dark;
+  if (label == 0) return std::nullopt;
+  const int* s = stats.ptr<int>(label);
+  const cv::Rect box(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
+  // Cut by the photo's edge (no trustworthy centre) or larger than the copy showed.
+  if (TouchesEdge(box, window.size())) return std::nullopt;
+  TBlob blob;
+  if (!BlobEllipse(labels, label, box, s[cv::CC_STAT_AREA], kMinRadius, maxRadius, blob) || !HasNoCorners(labels, label, blob) ||
+      !RefineCentre(grey, labels, label, blob)) {
+    return std::nullopt;
+  }
+  return TFoundHole{blob.centre + cv::Point2d(window.tl()), blob.major, blob.minor};
+}
+
+// Vias of a few pixels in `grey` (a band of the photo from row `top`), dark against their
+// own copper ring, whose middle lies in rows coreTop to coreBottom.
+void FindVias(const cv::Mat& grey, int top, int coreTop, int coreBottom, std::vector<TFoundHole>& vias) {
+  cv::Mat mean;
+  cv::boxFilter(grey, mean, CV_8U, cv::Size(kViaNeighbourhood, kViaNeighbourhood), cv::Point(-1, -1), true,
+                cv::BORDER_REFLECT);
+  cv::Mat labels, stats, centroids;
+  const int count = cv::connectedComponentsWithStats(DarkerThan(grey, mean, kViaRelativeDarkening), labels, stats,
+                                                     centroids, 8, CV_32S);
+  for (int label = 1; label < count; ++label) {
+    const double area = stats.at<int>(label, cv::CC_STAT_AREA);
+    const cv::Point2d seed(centroids.at<double>(label, 0), centroids.at<double>(label, 1));
+    if (area < kLeastBlobArea || area >= kSmallBlobArea || seed.y + top < coreTop || seed.y + top >= coreBottom) continue;
+    // A blob the band's edge cuts is a piece of something larger.
+    const int blobTop = stats.at<int>(label, cv::CC_STAT_TOP);
+    if (blobTop == 0 || blobTop + stats.at<int>(label, cv::CC_STAT_HEIGHT) == grey.rows) continue;
+    if (std::optional<TFoundHole> via = SmallHole(grey, seed)) {
+      via->centre.y += top;
+      vias.push_back(*via);
+    }
+  }
 }
 
 }  // namespace
 
-std::vector<TFoundHole> FindHoles(const cv::Mat& grey) {
-  CV_Assert(grey.type() == CV_8UC1);
+std::vector<TFoundHole> FindHoles(const cv::Mat& photo) {
+  CV_Assert(photo.depth() == CV_8U && (photo.channels() == 1 || photo.channels() == 3 || photo.channels() == 4));
   std::vector<TFoundHole> holes;
-  if (grey.empty()) return holes;
-  const int shorter = std::min(grey.cols, grey.rows);
-  const int side = std::max(15, int(shorter * kNeighbourhoodShare) | 1);
+  if (photo.empty()) return holes;
+  const int shorter = std::min(photo.cols, photo.rows);
+  const int reduction = shorter >= kReduceFrom ? 2 : 1;
   const double maxRadius = std::max(3.0, shorter * kMaxRadiusShare);
-  const double maxArea = CV_PI * maxRadius * maxRadius * kMaxFill;
 
-  // Holes of some size, dark against the board around them.
-  cv::Mat labels, stats, centroids;
-  const int count = cv::connectedComponentsWithStats(DarkerThanAround(grey, side, kRelativeDarkening), labels, stats,
-                                                     centroids, 8, CV_32S);
-  for (int label = 1; label < count; ++label) {
-    const int* s = stats.ptr<int>(label);
-    const double area = s[cv::CC_STAT_AREA];
-    if (area < 3 || area > maxArea) continue;
-    const cv::Rect box(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
-    // A blob cut by the photo's edge has no trustworthy centre.
-    if (box.x == 0 || box.y == 0 || box.x + box.width == grey.cols || box.y + box.height == grey.rows) continue;
-    TBlob blob;
-    if (!BlobEllipse(labels, label, box, area, maxRadius, blob) || !HasNoCorners(labels, label, blob)) continue;
-    if (!RefineCentre(grey, labels, label, blob)) continue;
-    holes.push_back({blob.centre, blob.major, blob.minor});
-  }
+  // One pass over the photo, a band at a time: the vias, which need every pixel, and the
+  // reduced copy the larger holes are looked for on.
+  cv::Mat reduced(photo.rows / reduction, photo.cols / reduction, CV_8U);
+  std::vector<TFoundHole> vias;
+  ForEachBand(reduced.rows * reduction, kBandRows, kViaOverlap, [&](int top, int bottom, int coreTop, int coreBottom) {
+    const cv::Mat grey = GreyOf(photo.rowRange(top, bottom));
+    FindVias(grey, top, coreTop, coreBottom, vias);
+    const cv::Mat core = grey(cv::Rect(0, coreTop - top, reduced.cols * reduction, coreBottom - coreTop));
+    cv::Mat into = reduced.rowRange(coreTop / reduction, coreBottom / reduction);
+    if (reduction == 1) {
+      core.copyTo(into);
+    } else {
+      cv::resize(core, into, into.size(), 0, 0, cv::INTER_AREA);
+    }
+  });
 
-  // Vias of a few pixels, dark against their own copper ring.
+  // Holes of some size, dark against the board around them: seen on the reduced copy,
+  // each band padded by the largest hole's size so that every hole lies whole in the band
+  // that holds its middle, and its mean read over half the neighbourhood more.
+  const int side = std::max(15, int(shorter * kNeighbourhoodShare) | 1) / reduction | 1;
+  const double maxRadiusReduced = maxRadius / reduction;
+  const double maxAreaReduced = CV_PI * maxRadiusReduced * maxRadiusReduced * kMaxFill;
+  const int overlap = int(std::ceil(2 * maxRadiusReduced)) + 2;
+  ForEachBand(reduced.rows, kReducedBandRows, overlap, [&](int top, int bottom, int coreTop, int coreBottom) {
+    const int meanTop = std::max(0, top - side / 2), meanBottom = std::min(reduced.rows, bottom + side / 2);
+    TBandMean wideMean{{}, top, reduction};
+    cv::boxFilter(reduced.rowRange(meanTop, meanBottom), wideMean.mean, CV_8U, cv::Size(side, side), cv::Point(-1, -1),
+                  true, cv::BORDER_REFLECT);
+    wideMean.mean = wideMean.mean.rowRange(top - meanTop, bottom - meanTop);
+    const cv::Mat band = reduced.rowRange(top, bottom);
+    cv::Mat labels, stats, centroids;
+    const int count = cv::connectedComponentsWithStats(DarkerThan(band, wideMean.mean, kRelativeDarkening), labels, stats,
+                                                       centroids, 8, CV_32S);
+    for (int label = 1; label < count; ++label) {
+      const int* s = stats.ptr<int>(label);
+      const double area = s[cv::CC_STAT_AREA];
+      const double middle = centroids.at<double>(label, 1) + top;
+      // The smallest hole taken, reduced: the photo itself then judges it.
+      if (area * reduction * reduction < kLeastHoleArea || area > maxAreaReduced || middle < coreTop ||
+          middle >= coreBottom) {
+        continue;
+      }
+      const cv::Rect box(s[cv::CC_STAT_LEFT], s[cv::CC_STAT_TOP], s[cv::CC_STAT_WIDTH], s[cv::CC_STAT_HEIGHT]);
+      // A blob cut by the photo's edge has no trustworthy centre; one cut by the band's
+      // is no hole (a hole lies whole in the band that holds its middle).
+      if (TouchesEdge(box, band.size())) continue;
+      // A blob of a few pixels is too coarse on the copy for its shape to say anything:
+      // the photo judges it.
+      TBlob blob;
+      if (area < kSmallBlobArea) {
+        blob.centre = {centroids.at<double>(label, 0), centroids.at<double>(label, 1)};
+        blob.major = std::max(box.width, box.height);
+      } else if (!BlobEllipse(labels, label, box, area, kMinRadius / reduction, maxRadiusReduced, blob)) {
+        continue;
+      }
+      const cv::Point2d centre = (blob.centre + cv::Point2d(0.5, top + 0.5)) * reduction - cv::Point2d(0.5, 0.5);
+      if (std::optional<TFoundHole> hole = AtFullResolution(photo, wideMean, centre, blob.major * reduction, maxRadius)) {
+        holes.push_back(*hole);
+      }
+    }
+  });
+
+  // A via the larger holes' search found as well is kept once, as the larger hole.
   const size_t large = holes.size();
-  const int vias = cv::connectedComponentsWithStats(DarkerThanAround(grey, kViaNeighbourhood, kViaRelativeDarkening),
-                                                    labels, stats, centroids, 8, CV_32S);
-  for (int label = 1; label < vias; ++label) {
-    const double area = stats.at<int>(label, cv::CC_STAT_AREA);
-    if (area < kLeastBlobArea || area >= kSmallBlobArea) continue;
-    const std::optional<TFoundHole> via =
-        SmallHole(grey, cv::Point2d(centroids.at<double>(label, 0), centroids.at<double>(label, 1)));
-    if (!via) continue;
+  for (const TFoundHole& via : vias) {
     const bool known = std::any_of(holes.begin(), holes.begin() + ptrdiff_t(large), [&](const TFoundHole& hole) {
-      return cv::norm(hole.centre - via->centre) <= hole.majorRadius + via->majorRadius;
+      return cv::norm(hole.centre - via.centre) <= hole.majorRadius + via.majorRadius;
     });
-    if (!known) holes.push_back(*via);
+    if (!known) holes.push_back(via);
   }
   return holes;
 }

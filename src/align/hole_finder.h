@@ -12,5 +12,6 @@ struct TFoundHole {
   double minorRadius = 0;
 };
 
-// `grey` is 8-bit, one channel.
-std::vector<TFoundHole> FindHoles(const cv::Mat& grey);
+// `photo` is 8-bit grey, RGB or RGBA. It is read a band at a time: the search holds no
+// copy of it at full resolution.
+std::vector<TFoundHole> FindHoles(const cv::Mat& photo);

@@ -207,6 +207,33 @@ TEST(FindHoles, ViasOfTwoAndAHalfPixelsInCopperRingsOrBareUnderBlurNoiseAndUneve
   }
 }
 
+TEST(FindHoles, ALargeColourPhotoIsSearchedReducedAndCentredAtFullResolution) {
+  // A photo large enough to be searched on a reduced copy, read in bands: holes from
+  // 3 to 30 px across, some on the edges between bands, each centred to what the full
+  // resolution gives, whatever the copy showed.
+  cv::Mat art(2600, 2400, CV_32F, cv::Scalar(170));
+  std::vector<std::pair<cv::Point2d, double>> holes;
+  const std::vector<double> rows = {100.3, 255.6, 512.2, 767.8, 1024.5, 1536.4, 2300.7};
+  const std::vector<double> radii = {1.5, 2.6, 4.3, 7.7, 15};
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t k = 0; k < radii.size(); ++k) {
+      const cv::Point2d centre(200 + 400 * k + 0.37 * double(r), rows[r]);
+      DrawDisc(art, centre, radii[k], 25);
+      holes.emplace_back(centre, radii[k]);
+    }
+  }
+  cv::Mat grey, rgb;
+  art.convertTo(grey, CV_8U);
+  cv::cvtColor(grey, rgb, cv::COLOR_GRAY2RGB);
+  const std::vector<TFoundHole> found = FindHoles(rgb);
+  EXPECT_EQ(found.size(), holes.size());
+  for (const auto& [centre, radius] : holes) {
+    double nearest = 1e9;
+    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - centre));
+    EXPECT_LT(nearest, radius < 2 ? 0.25 : 0.06) << "hole of radius " << radius << " at " << centre;
+  }
+}
+
 TEST(FindHoles, NothingInAPlainOrNoisyPicture) {
   cv::Mat grey(120, 160, CV_8U, cv::Scalar(90));
   EXPECT_TRUE(FindHoles(grey).empty());
