@@ -22,15 +22,11 @@
 
 namespace {
 
-struct TRgb {
-  int r, g, b;
-};
-constexpr TRgb kFaceColour[2] = {{230, 60, 50}, {60, 120, 240}};
-constexpr TRgb kViaColour = {200, 200, 200};
-constexpr TRgb kPadColour = {220, 170, 50};
-constexpr TRgb kNetColour = {255, 240, 0};
-constexpr TRgb kSelectedColour = {255, 255, 255};
-constexpr TRgb kAloneColour = {255, 0, 255};
+constexpr TTraceRgb kFaceColour[2] = {{230, 60, 50}, {60, 120, 240}};
+constexpr TTraceRgb kViaColour = {200, 200, 200};
+constexpr TTraceRgb kPadColour = {220, 170, 50};
+constexpr TTraceRgb kNetColour = {255, 240, 0};
+constexpr TTraceRgb kSelectedColour = {255, 255, 255};
 constexpr float kOtherFaceAlpha = 0.45f;
 
 // How the view shows the frame: a rectangle point in the window, a length in mm on the
@@ -52,7 +48,7 @@ struct TViewScale {
   float ScreenLength(double mm) const { return static_cast<float>(std::max(1.0, board.PixelsFromMm(mm) * zoom)); }
 };
 
-void Use(TRgb colour) { SetColor(colour.r, colour.g, colour.b); }
+void Use(TTraceRgb colour) { SetColor(colour.r, colour.g, colour.b); }
 
 // A segment `width` screen pixels wide: a line when thin, a filled quadrilateral else.
 void DrawWideSegment(TVec2 a, TVec2 b, float width) {
@@ -74,10 +70,10 @@ void DrawPolyline(const std::vector<TTracePoint>& points, float width, const TVi
   }
 }
 
-TRgb FaceColour(TFace face) { return kFaceColour[face == TFace::A ? 0 : 1]; }
+TTraceRgb FaceColour(TFace face) { return kFaceColour[face == TFace::A ? 0 : 1]; }
 
 // The colour an item shows in the picture of the traces: alone while tracing, or its own.
-TRgb LayerColour(TItemRef item, TRgb own) {
+TTraceRgb LayerColour(TItemRef item, TTraceRgb own) {
   if (!app.tracing.on) return own;
   const TNetlist& nets = CurrentNets();
   return nets.nets[nets.NetOf(item)].ItemCount() == 1 ? kAloneColour : own;
@@ -103,7 +99,7 @@ cv::Point Fixed(TVec2 canvasPoint) {
   return {static_cast<int>(std::lround(canvasPoint.x * kSubpixel)), static_cast<int>(std::lround(canvasPoint.y * kSubpixel))};
 }
 
-cv::Scalar Paint(TRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
+cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
 
 struct TPainter {
   cv::Mat canvas;
@@ -178,7 +174,7 @@ const std::shared_ptr<TImage>& TracesPicture(const TViewScale& view, TFace trace
 
 // ---- drawn over it, call by call
 
-void DrawItem(TItemRef item, TRgb colour, const TViewScale& view) {
+void DrawItem(TItemRef item, TTraceRgb colour, const TViewScale& view) {
   Use(colour);
   switch (item.kind) {
     case TItemRef::TKind::Track: {
@@ -205,14 +201,15 @@ void DrawItem(TItemRef item, TRgb colour, const TViewScale& view) {
   }
 }
 
-// The hovered net in its colour on both faces, and the selection over it.
+// The lit net in its colour on both faces, and the selection over it.
 void DrawLitItems(const TViewScale& view) {
   const TTracingState& tracing = app.tracing;
   if (!tracing.on) return;
   SetAlpha(1);
   const TNetlist& nets = CurrentNets();
-  if (tracing.hoveredNet >= 0 && tracing.hoveredNet < static_cast<int>(nets.nets.size())) {
-    const TNet& net = nets.nets[tracing.hoveredNet];
+  const int lit = LitNet();
+  if (lit >= 0 && lit < static_cast<int>(nets.nets.size())) {
+    const TNet& net = nets.nets[lit];
     for (const int t : net.tracks) DrawItem({TItemRef::TKind::Track, t}, kNetColour, view);
     for (const int p : net.pads) DrawItem({TItemRef::TKind::Pad, p}, kNetColour, view);
     for (const int v : net.vias) DrawItem({TItemRef::TKind::Via, v}, kNetColour, view);

@@ -33,6 +33,21 @@ struct TTraceLayer {
   std::shared_ptr<TImage> image;
 };
 
+// A line of the list of nets: an item joined to nothing, or a net with its pins and vias.
+struct TNetListLine {
+  TItemRef item;  // the item alone, or the net's first
+  int net = -1;
+  bool alone = false;
+  std::string text;
+};
+
+// The list's lines as the nets were at `revision`, made again when the traces change.
+struct TNetList {
+  uint64_t revision = UINT64_MAX;
+  std::vector<TNetListLine> lines;
+  int aloneCount = 0;
+};
+
 struct TTracingState {
   // "Trace" is on: the mark tools row gives way to the tracing tools, and clicks on the
   // canvas trace instead of dropping marks.
@@ -61,7 +76,17 @@ struct TTracingState {
   // lengthen: a drag is undone at once, however many frames it took.
   bool dragStarted = false;
   int hoveredNet = -1;
+  // The list of nets is shown over the view's right side, from line `netListTop`.
+  int netListOn = 0;
+  int netListTop = 0;
+  TNetList netList;
 };
+
+// Items joined to nothing are drawn, and listed, in their own colour.
+struct TTraceRgb {
+  int r, g, b;
+};
+constexpr TTraceRgb kAloneColour = {255, 0, 255};
 
 // The widths a track may take, mm, as the width list offers them.
 constexpr double kTrackWidthsMm[] = {0.15, 0.25, 0.4, 0.6, 1.0};

@@ -6,6 +6,7 @@
 #include "app/history/history.h"
 #include "app/blend_view/marks.h"
 #include "app/input_focus.h"
+#include "app/tracing/net_list.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int kTraceKey = 'T';
 constexpr int kFaceKey = 'F';
+constexpr int kNetListKey = 'N';
 constexpr int kEscapeKey = 27;
 constexpr int kBackspaceKey = 8;
 constexpr int kDeleteKey = 127;
@@ -31,9 +33,11 @@ TBoardScale Scale() { return BoardScale(app.traces, CanvasWidth(), CanvasHeight(
 
 double Reach() { return kReachScreenPixels / app.blendView.Zoom(); }
 
+// Over the part of the canvas the list of nets leaves free.
 bool MouseOverCanvas() {
   return PointInRect(app.mouseX, app.mouseY, kCanvasX, kCanvasY, kCanvasX + CanvasWidth() - 1,
-                     kCanvasY + CanvasHeight() - 1) == 1;
+                     kCanvasY + CanvasHeight() - 1) == 1 &&
+         !MouseOverNetList();
 }
 
 TTracePoint MouseInRectangle() {
@@ -138,6 +142,12 @@ TFace TracedFace() {
   return mixShowsB != Tracing().faceSwitched ? TFace::B : TFace::A;
 }
 
+int LitNet() {
+  const TTracingState& tracing = Tracing();
+  if (tracing.hoveredNet >= 0) return tracing.hoveredNet;
+  return tracing.selected ? CurrentNets().NetOf(*tracing.selected) : -1;
+}
+
 const TNetlist& CurrentNets() {
   TNetTracker& nets = Tracing().nets;
   // A new board size or canvas is a new scale: what reaches what is worked out afresh.
@@ -197,6 +207,7 @@ void HandleTraceKeys() {
   }
   if (!tracing.on) return;
   if (KeyHit(kFaceKey) && tracing.laying.empty()) tracing.faceSwitched = !tracing.faceSwitched;
+  if (KeyHit(kNetListKey)) ToggleNetList();
   if (KeyHit(kEscapeKey)) EndTrack();
   if (KeyHit(kBackspaceKey) && !tracing.laying.empty()) tracing.laying.pop_back();
   if (KeyHit(kDeleteKey)) DeleteSelected();

@@ -32,6 +32,9 @@ void TraceOnCanvas();
 // The traces over the blend, clipped to the canvas.
 void DrawTraces();
 
+// The net lit on both faces: the one under the pointer (on the view or the list of nets),
+// or else the selected item's; -1 for none.
+int LitNet();
 // The face a click traces on now.
 TFace TracedFace();
 // The nets of the traces as they are now, brought up to date by each edit.
