@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/app_state.h"
 #include "app/tracing/trace_tools.h"
@@ -24,13 +23,6 @@ namespace {
 
 // While tracing, the mix row's free columns hold the exports: "Board", "SVG", "Nets".
 constexpr int kExportsY = 63;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
 
 class TraceExportsTest : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include "app/history/history.h"
 #include "app/blend_view/marks.h"
 #include "app/input_focus.h"
+#include "app/tracing/hole_snap.h"
 #include "app/tracing/net_list.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
@@ -80,9 +81,11 @@ void LayTrackPoint(TTracePoint p) {
   tracing.laying.push_back(snapped);
 }
 
+// On a drilled hole the via sits at the hole's centre; elsewhere it joins what it is near.
 void PlaceVia(TTracePoint p) {
   TTraceVia via;
-  via.at = p;
+  const std::optional<TTracePoint> hole = HoleCentreOnFace(TracedFace(), p, Reach());
+  via.at = hole ? *hole : SnapTrackPoint(app.traces, p, TracedFace(), Reach());
   EditTraces(EditAdding(app.traces, via));
 }
 
@@ -260,7 +263,7 @@ void TraceOnCanvas() {
   if (pressed && free) {
     switch (tracing.tool) {
       case TTraceTool::Track: LayTrackPoint(at); break;
-      case TTraceTool::Via: PlaceVia(SnapTrackPoint(app.traces, at, TracedFace(), Reach())); break;
+      case TTraceTool::Via: PlaceVia(at); break;
       case TTraceTool::Pad: PlacePad(at); break;
       case TTraceTool::Select: {
         const auto pick = PickItem(app.traces, at, TracedFace(), Reach(), Scale());

@@ -5,7 +5,9 @@
 //   Track    clicks lay a polyline on the traced face; Escape or a right click ends it,
 //            Backspace takes its last point back; each point snaps onto a via, a pad or a
 //            track of that face within a few screen pixels, so joints are exact
-//   Via      one click places a via, joining both faces
+//   Via      one click places a via, joining both faces: on the centre of a drilled hole
+//            the traced face's photo shows within a few screen pixels, else on what it is
+//            near
 //   Pad      one click places a pad on the traced face, named by the pin field ("U3.7");
 //            the pin's number then counts on for the next pad
 //   Select   a click picks an item, a drag moves it (a via or a pad with the track ends
