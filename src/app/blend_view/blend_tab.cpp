@@ -113,8 +113,8 @@ void ViewOptionsRow() {
   if (GuiButton("Align", 0, 1)) StartAlignment();
   GuiCheckbox("Holes", app.showHoles, 2);
   const std::string fallback = PerspectiveFallbackMessage();
-  // While tracing, the last column shows or hides the list of nets.
-  const int columns = app.tracing.on ? 6 : 7;
+  // While tracing, the last two columns hold the ruler and the list of nets.
+  const int columns = app.tracing.on ? 5 : 7;
   if (AlignmentStopping()) {
     GuiLabel("Cancelling the alignment", 0, 1, columns);
   } else if (AlignmentRunning()) {
@@ -125,7 +125,10 @@ void ViewOptionsRow() {
     // As much of the alignment's line as fits: the whole line is in the Keys help.
     GuiLabel(fallback.empty() ? GuiFitText(app.alignStatus, width) : fallback, 0, 1, columns);
   }
-  if (app.tracing.on) NetListToggle();
+  if (app.tracing.on) {
+    RulerButton();
+    NetListToggle();
+  }
   GuiRowEnd();
 }
 

@@ -27,6 +27,7 @@ constexpr TTraceRgb kViaColour = {200, 200, 200};
 constexpr TTraceRgb kPadColour = {220, 170, 50};
 constexpr TTraceRgb kNetColour = {255, 240, 0};
 constexpr TTraceRgb kSelectedColour = {255, 255, 255};
+constexpr TTraceRgb kRulerColour = {0, 255, 255};
 constexpr float kOtherFaceAlpha = 0.45f;
 
 // How the view shows the frame: a rectangle point in the window, a length in mm on the
@@ -240,10 +241,27 @@ void DrawLayingTrack(const TViewScale& view) {
   DrawWideSegment(view.Window(tracing.laying.back()), view.Window(next), width);
 }
 
+// The ruler: a line between its ends, each marked by a cross.
+void DrawRuler(const TViewScale& view) {
+  const std::vector<TTracePoint> ends = RulerEnds();
+  if (ends.empty()) return;
+  constexpr float kCross = 5;
+  SetAlpha(1);
+  Use(kRulerColour);
+  const TVec2 a = view.Window(ends[0]), b = view.Window(ends[1]);
+  DrawLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
+  for (const TVec2& end : {a, b}) {
+    const float x = static_cast<float>(end.x), y = static_cast<float>(end.y);
+    DrawLine(x - kCross, y, x + kCross, y);
+    DrawLine(x, y - kCross, x, y + kCross);
+  }
+}
+
 }  // namespace
 
 void DrawTraces() {
-  if (app.traces.tracks.empty() && app.traces.vias.empty() && app.traces.pads.empty() && app.tracing.laying.empty()) {
+  if (app.traces.tracks.empty() && app.traces.vias.empty() && app.traces.pads.empty() && app.tracing.laying.empty() &&
+      RulerEnds().empty()) {
     return;
   }
   int r, g, b;
@@ -263,6 +281,7 @@ void DrawTraces() {
   DrawImage(picture, kCanvasX, kCanvasY);
   DrawLitItems(view);
   DrawLayingTrack(view);
+  DrawRuler(view);
   SetViewport(0, 0, app.screenWidth, app.screenHeight);
   SetAlpha(alpha);
   SetColor(r, g, b);

@@ -14,7 +14,7 @@
 struct TPixmap;
 struct TImage;
 
-enum class TTraceTool { Track, Via, Pad, Select };
+enum class TTraceTool { Track, Via, Pad, Select, Measure };
 
 // The traces painted as one picture of the canvas (app/tracing/trace_drawing.cpp), and
 // what it shows: painted again only when that changes.
@@ -76,6 +76,8 @@ struct TTracingState {
   // lengthen: a drag is undone at once, however many frames it took.
   bool dragStarted = false;
   int hoveredNet = -1;
+  // The ruler's ends: none, its first (the other follows the pointer), or both.
+  std::vector<TTracePoint> measured;
   // The list of nets is shown over the view's right side, from line `netListTop`.
   int netListOn = 0;
   int netListTop = 0;
