@@ -107,6 +107,13 @@ TEST_F(RulerTest, MeasuresAndALengthTypedSizesTheBoard) {
   FeedKeyPress('Z', kModCtrl);
   driver.Frame(600, 500, false);
   EXPECT_NEAR(app.traces.boardSize->height, 29 * 578 / 100.0, 1e-6);
+  // Escape puts the ruler away; a length typed then changes nothing.
+  FeedKeyPress(27);
+  driver.Frame(600, 500, false);
+  EXPECT_EQ(FindText(recorder, shown), nullptr);
+  const TBoardSizeMm kept = *app.traces.boardSize;
+  TypeSize("10");
+  EXPECT_EQ(*app.traces.boardSize, kept);
 }
 
 }  // namespace

@@ -250,6 +250,7 @@ void EditTracesFromHistory(const TTraceEdit& edit) {
 void TracesReplaced() {
   TTracingState& tracing = Tracing();
   tracing.laying.clear();
+  tracing.measured.clear();
   tracing.selected.reset();
   tracing.moving = false;
   tracing.dragStarted = false;
@@ -285,7 +286,10 @@ void HandleTraceKeys() {
     EndTrack();
     tracing.tool = TTraceTool::Measure;
   }
-  if (KeyHit(kEscapeKey)) EndTrack();
+  if (KeyHit(kEscapeKey)) {
+    EndTrack();
+    tracing.measured.clear();
+  }
   if (KeyHit(kBackspaceKey) && !tracing.laying.empty()) tracing.laying.pop_back();
   if (KeyHit(kDeleteKey)) DeleteSelected();
 }

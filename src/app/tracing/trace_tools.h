@@ -11,8 +11,8 @@
 //   Pad      one click places a pad on the traced face, named by the pin field ("U3.7");
 //            the pin's number then counts on for the next pad
 //   Ruler    (in the view's options row) two clicks measure the distance between them,
-//            in mm once the board's size is known; a length typed in the size field
-//            then gives the board the size that puts them that far apart
+//            in mm once the board's size is known, until Escape; a length typed in the
+//            size field then gives the board the size that puts them that far apart
 //   Select   a click picks an item, a drag moves it (a via or a pad with the track ends
 //            joined at its centre), Delete removes it; "Name" gives its net the name in
 //            the net field
