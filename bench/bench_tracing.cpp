@@ -228,6 +228,26 @@ void BM_DrawTracesRepainted(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTracesRepainted)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
+// The frame after an edit, a via moved (with its tracks) and back: the picture painted
+// again where the edit reached.
+void BM_DrawTracesAfterAnEdit(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  DrawTraces();
+  const TTraceEdit there = EditMoving(app.traces, {TItemRef::TKind::Via, 1250}, 0.5, 0.5);
+  const TTraceEdit back = Reversed(there);
+  bool moved = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EditTracesFromHistory(moved ? back : there);
+    moved = !moved;
+    state.ResumeTiming();
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_DrawTracesAfterAnEdit)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
 // The list of nets made again after an edit (its lines sorted by name) and drawn.
 void BM_NetListAfterAnEdit(benchmark::State& state) {
   ShowLargeBoard(0);

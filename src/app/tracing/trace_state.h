@@ -2,6 +2,7 @@
 // The Blend view's tracing tools: their state in the application record. The traces
 // themselves (app.traces) are the work, saved in the session; this is how they are being
 // edited.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -31,6 +32,21 @@ struct TTraceLayer {
   TShown shown;
   std::shared_ptr<TPixmap> pixmap;
   std::shared_ptr<TImage> image;
+  // Where the part an edit reached is painted before it is copied into the picture.
+  std::shared_ptr<TPixmap> scratch;
+  // What the edits since the picture was painted touched, in the rectangle's frame: their
+  // items and every item of the nets they were or are in (whose colour may change with
+  // them). When only that changed, only that part is painted again; `whole` when an edit
+  // could not be followed so (a new board size, items renumbered).
+  struct TEditedArea {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    bool whole = false;
+    bool Empty() const { return !whole && x0 > x1; }
+    void Add(double left, double top, double right, double bottom) {
+      x0 = std::min(x0, left), y0 = std::min(y0, top), x1 = std::max(x1, right), y1 = std::max(y1, bottom);
+    }
+  };
+  TEditedArea edited;
 };
 
 // A line of the list of nets: an item joined to nothing, or a net with its pins and vias.

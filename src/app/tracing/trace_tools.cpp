@@ -51,8 +51,10 @@ TTracePoint MouseInRectangle() {
 
 void ApplyTraceEdit(const TTraceEdit& edit) {
   CurrentNets();  // the nets of the traces the edit starts from, at their scale
+  NoteEditedArea(edit, false);
   ApplyEdit(app.traces, edit);
   Tracing().nets.Update(app.traces, edit);
+  NoteEditedArea(edit, true);
   ++Tracing().revision;
 }
 
@@ -256,6 +258,7 @@ void TracesReplaced() {
   tracing.dragStarted = false;
   tracing.sizeText.clear();
   tracing.nets.Rebuild(app.traces, Scale());
+  tracing.layer.edited.whole = true;
   ++tracing.revision;
 }
 

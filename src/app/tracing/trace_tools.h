@@ -38,6 +38,9 @@ void TraceToolsRow();
 void TraceOnCanvas();
 // The traces over the blend, clipped to the canvas.
 void DrawTraces();
+// Told of each edit before it is applied and after (with the nets brought up to date),
+// so that the picture of the traces is painted again only where the edit reached.
+void NoteEditedArea(const TTraceEdit& edit, bool applied);
 
 // The net lit on both faces: the one under the pointer (on the view or the list of nets),
 // or else the selected item's; -1 for none.
