@@ -1,15 +1,19 @@
 // A traced board of 20,000 track segments, 5,000 vias and 2,000 pads (100 x 80 mm on the
 // Blend view's rectangle): how long the nets take to follow an edit, the traces to be
-// drawn over the blend at each zoom (OpenGL, waited for), and the session to be saved
-// and opened.
+// drawn over the blend at each zoom (OpenGL, waited for), the list of nets after an edit,
+// the session to be saved and opened, and a via's search for the hole under it.
 //
 // Needs a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tracing
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include <opencv2/imgproc.hpp>
+
 #include "app/app_state.h"
 #include "app/sessions/session.h"
+#include "app/tracing/hole_snap.h"
+#include "app/tracing/net_list.h"
 #include "app/tracing/trace_tools.h"
 #include "platform/draw.h"
 #include "platform/image.h"
@@ -223,6 +227,54 @@ void BM_DrawTracesRepainted(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawTracesRepainted)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The frame after an edit, a via moved (with its tracks) and back: the picture painted
+// again where the edit reached.
+void BM_DrawTracesAfterAnEdit(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  DrawTraces();
+  const TTraceEdit there = EditMoving(app.traces, {TItemRef::TKind::Via, 1250}, 0.5, 0.5);
+  const TTraceEdit back = Reversed(there);
+  bool moved = false;
+  for (auto _ : state) {
+    state.PauseTiming();
+    EditTracesFromHistory(moved ? back : there);
+    moved = !moved;
+    state.ResumeTiming();
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_DrawTracesAfterAnEdit)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The list of nets made again after an edit (its lines sorted by name) and drawn.
+void BM_NetListAfterAnEdit(benchmark::State& state) {
+  ShowLargeBoard(0);
+  app.tracing.netListOn = 1;
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    ++app.tracing.revision;
+    DrawNetList();
+    GrabImage(*grab, 0, 0, 0);
+  }
+  state.counters["lines"] = static_cast<double>(app.tracing.netList.lines.size());
+}
+BENCHMARK(BM_NetListAfterAnEdit)->Unit(benchmark::kMillisecond);
+
+// A via placed on a 12-megapixel photo: the hole finder around the click.
+void BM_ViaSnapsToAHole(benchmark::State& state) {
+  cv::Mat photo(3000, 4000, CV_8UC3, cv::Scalar(40, 110, 60));
+  cv::randu(photo, cv::Scalar(30, 100, 50), cv::Scalar(50, 120, 70));
+  for (int k = 0; k < 200; ++k) {
+    cv::circle(photo, {200 + (k % 20) * 180, 200 + (k / 20) * 260}, 6 + k % 12, cv::Scalar(15, 15, 15), cv::FILLED, cv::LINE_AA);
+  }
+  for (auto _ : state) {
+    const auto hole = HoleCentreNear(photo, {2004, 1240}, 16);
+    if (!hole) state.SkipWithError("no hole found");
+  }
+}
+BENCHMARK(BM_ViaSnapsToAHole)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

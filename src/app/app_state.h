@@ -5,6 +5,7 @@
 // is an empty pointer.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <optional>
@@ -200,9 +201,10 @@ struct TAppState {
   // The recovery file was written before the session's file was last saved (the times of
   // both, as shown): the newer file is what "Discard" keeps, and what Return chooses.
   std::string recoveryOlderThan;
-  // "Save As" on a name without an extension: the file that adding ".tessarine" would
-  // replace, asked about before it is written.
+  // A save dialog's name without an extension: the file that adding the extension would
+  // replace, asked about before `replaceWrite` writes it.
   std::string replacePromptPath;
+  std::function<void(const std::string&)> replaceWrite;
   // Slots whose picture changed outside their own tab (a session, a dropped file, the
   // command line): their canvas grab is made afresh at the start of the next frame.
   std::array<bool, kSlotCount> grabPending{false, false};

@@ -34,7 +34,7 @@ constexpr TKeyLine kKeyLines[] = {
     {"Colour, then click", "Blend: drop a mark of that colour"},
     {"L", "Blend: line the faces up by their holes"},
     {"T", "Blend: trace tracks, vias and pads, or marks"},
-    {"F", "Tracing: trace the other face"},
+    {"F, N, M", "Tracing: other face; list of nets; ruler"},
     {"Esc or right click", "Tracing: end the track"},
     {"Backspace, Delete", "Tracing: take a point back, delete"},
     {"Ctrl+Z, Ctrl+Y", "undo, redo: traces, marks, alignments"},

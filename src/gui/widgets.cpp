@@ -18,6 +18,13 @@ void GuiDrawCentredCaption(const std::string& text, int x, int y, int w, int h) 
   GuiDrawText(text, x + (w - TextWidth(text)) / 2, y + (h - TextHeight(text)) / 2);
 }
 
+std::string GuiFitText(const std::string& text, int width) {
+  if (TextWidth(text) <= width) return text;
+  std::string shortened = text;
+  while (!shortened.empty() && TextWidth(shortened + "...") > width) shortened.pop_back();
+  return shortened + "...";
+}
+
 void GuiLabel(const std::string& text, int centerX, int centerY, int span) {
   const int h = gui.widgetHeight;
   int x = 0, y = 0, w = 0;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+// `text`, or as much of it as fits `width` pixels ending in "...".
+std::string GuiFitText(const std::string& text, int width);
 void GuiLabel(const std::string& text, int centerX, int centerY, int span);
 // 1 when clicked (released over it) and not blocked.
 int GuiButton(const std::string& text, int secondaryStyle, int span);

@@ -107,3 +107,26 @@ std::optional<TBoardSizeMm> ParseBoardSize(const std::string& text) {
   if (at != end) return std::nullopt;
   return TBoardSizeMm{sizes[0], sizes[1]};
 }
+
+std::optional<double> ParseLengthMm(const std::string& text) {
+  const size_t start = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+  if (start == std::string::npos) return std::nullopt;
+  double length = 0;
+  const auto read = std::from_chars(text.data() + start, text.data() + end + 1, length);
+  if (read.ec != std::errc() || read.ptr != text.data() + end + 1 || !(length > 0 && length <= kLargestBoardMm)) {
+    return std::nullopt;
+  }
+  return length;
+}
+
+std::optional<TBoardSizeMm> BoardSizeFromDistance(TTracePoint a, TTracePoint b, double mm, double aspect,
+                                                  double frameWidth, double frameHeight) {
+  // With the width w mm, a frame pixel is w / frameWidth mm across and aspect w /
+  // frameHeight mm down; the two points' distance is then w times this.
+  const double across = (b.x - a.x) / frameWidth, down = aspect * (b.y - a.y) / frameHeight;
+  const double perWidth = std::hypot(across, down);
+  if (!(perWidth > 0) || !(mm > 0) || !(aspect > 0)) return std::nullopt;
+  const TBoardSizeMm size{mm / perWidth, aspect * mm / perWidth};
+  if (!(size.width <= kLargestBoardMm && size.height <= kLargestBoardMm)) return std::nullopt;
+  return size;
+}

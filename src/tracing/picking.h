@@ -27,3 +27,13 @@ TTracePoint SnapTrackPoint(const TTraces& traces, TTracePoint p, TFace face, dou
 // A board size typed as "100 x 80", "100x80" or "100 80" (mm, a dot for decimals), or
 // nullopt when it is not two positive sizes a board may have.
 std::optional<TBoardSizeMm> ParseBoardSize(const std::string& text);
+// One length typed as "25.4" (mm), or nullopt when it is not a positive length a board
+// may have.
+std::optional<double> ParseLengthMm(const std::string& text);
+
+// The board's size that puts `a` and `b` (the rectangle's frame, `frameWidth` x
+// `frameHeight` pixels) `mm` apart on a board whose height is `aspect` times its width:
+// one distance fixes one scale, so the board's proportions come from elsewhere. Nullopt
+// when the points coincide or no board may have that size.
+std::optional<TBoardSizeMm> BoardSizeFromDistance(TTracePoint a, TTracePoint b, double mm, double aspect,
+                                                  double frameWidth, double frameHeight);

@@ -11,8 +11,8 @@ session is saved through the save dialog (Ctrl+S), the program closed and starte
 it, and the band's "Board" writes the KiCad board through the save dialog. KiCad's pcbnew
 reads that board back: two tracks on F.Cu and B.Cu, the via, all in GND, at the holes'
 true places, and the outline at the board's true size. The command line writes the nets
-of the saved session too. With DIR, the traced view is kept as DIR/tracing.png for the
-README. Uses $DISPLAY (scripts/test runs the tests inside xvfb-run).
+of the saved session too. With DIR, the traced view with its list of nets is kept as
+DIR/tracing.png for the README. Uses $DISPLAY (scripts/test runs the tests inside xvfb-run).
 """
 
 import argparse
@@ -184,10 +184,12 @@ def main():
             type_into(app, NET_FIELD, "GND")
             app.click(NAME_BUTTON, TOOLS_Y)
             app.press_key("s")  # both faces half shown, for the picture
+            app.press_key("n")  # the list of nets, over the board's right side
             app.move(*on_screen(board, *via_b))  # hovering lights the net
             time.sleep(0.5)
             if arguments.screenshots:
                 app.save_screenshot(os.path.join(arguments.screenshots, "tracing.png"))
+            app.press_key("n")
 
             app.press_key("ctrl+s")
             answer_save_dialog("Save session", os.path.basename(session))

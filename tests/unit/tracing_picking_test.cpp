@@ -76,4 +76,36 @@ TEST(TracingPicking, BoardSizeAsTyped) {
   for (const auto& c : cases) EXPECT_EQ(ParseBoardSize(c.text), c.size) << c.text;
 }
 
+TEST(TracingPicking, LengthAsTyped) {
+  const struct {
+    const char* text;
+    std::optional<double> length;
+  } cases[] = {{"25.4", 25.4}, {" 3 ", 3.0}, {"0", std::nullopt}, {"-2", std::nullopt}, {"2 mm", std::nullopt},
+               {"20000", std::nullopt}, {"", std::nullopt}, {"  ", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(ParseLengthMm(c.text), c.length) << c.text;
+}
+
+TEST(TracingPicking, BoardSizeFromTwoPointsAKnownDistanceApart) {
+  // A 100 x 80 mm board on a 1000 x 500 frame: 10 px per mm across, 6.25 down.
+  const struct {
+    TTracePoint a, b;
+    double mm, aspect;
+    std::optional<TBoardSizeMm> size;
+  } cases[] = {
+      {{100, 100}, {600, 100}, 50, 0.8, TBoardSizeMm{100, 80}},   // across
+      {{100, 100}, {100, 350}, 40, 0.8, TBoardSizeMm{100, 80}},   // down
+      {{100, 100}, {400, 350}, 50, 0.8, TBoardSizeMm{100, 80}},   // 30 mm across, 40 down
+      {{100, 100}, {600, 100}, 25, 0.5, TBoardSizeMm{50, 25}},
+      {{100, 100}, {100, 100}, 50, 0.8, std::nullopt},            // one point
+      {{100, 100}, {100.001, 100}, 50, 0.8, std::nullopt},         // no board that large
+  };
+  for (const auto& c : cases) {
+    const auto size = BoardSizeFromDistance(c.a, c.b, c.mm, c.aspect, 1000, 500);
+    ASSERT_EQ(size.has_value(), c.size.has_value()) << c.mm;
+    if (!size) continue;
+    EXPECT_NEAR(size->width, c.size->width, 1e-9);
+    EXPECT_NEAR(size->height, c.size->height, 1e-9);
+  }
+}
+
 }  // namespace

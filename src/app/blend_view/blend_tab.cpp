@@ -9,6 +9,7 @@
 #include "app/input_focus.h"
 #include "app/blend_view/marks.h"
 #include "app/sessions/session_actions.h"
+#include "app/tracing/net_list.h"
 #include "app/tracing/trace_exports.h"
 #include "app/tracing/trace_tools.h"
 #include "app/view_transform.h"
@@ -98,15 +99,6 @@ void MarkToolsRow() {
   GuiRowEnd();
 }
 
-// The alignment's line, or as much of it as fits `width` pixels ending in "...": the
-// whole line is in the Keys help.
-std::string FitToWidth(const std::string& text, int width) {
-  if (TextWidth(text) <= width) return text;
-  std::string shortened = text;
-  while (!shortened.empty() && TextWidth(shortened + "...") > width) shortened.pop_back();
-  return shortened + "...";
-}
-
 // The free band between the mark tools and the canvas: the view's own options.
 // Its columns line up with the mark tools above: the options under "Draw" and the first
 // three swatches, the zoom under the next two, "Align" and "Holes" under the next
@@ -121,21 +113,30 @@ void ViewOptionsRow() {
   if (GuiButton("Align", 0, 1)) StartAlignment();
   GuiCheckbox("Holes", app.showHoles, 2);
   const std::string fallback = PerspectiveFallbackMessage();
+  // While tracing, the last two columns hold the ruler and the list of nets.
+  const int columns = app.tracing.on ? 5 : 7;
   if (AlignmentStopping()) {
-    GuiLabel("Cancelling the alignment", 0, 1, 7);
+    GuiLabel("Cancelling the alignment", 0, 1, columns);
   } else if (AlignmentRunning()) {
-    GuiProgressBar(AlignmentProgress(), 0.0f, 1.0f, 6);
+    GuiProgressBar(AlignmentProgress(), 0.0f, 1.0f, columns - 1);
     if (GuiButton("Cancel", 0, 1)) StopAlignment();
   } else {
-    const int width = 7 * gui.rowElementWidth + 6 * gui.spacing;
-    GuiLabel(fallback.empty() ? FitToWidth(app.alignStatus, width) : fallback, 0, 1, 7);
+    const int width = columns * gui.rowElementWidth + (columns - 1) * gui.spacing;
+    // As much of the alignment's line as fits: the whole line is in the Keys help.
+    GuiLabel(fallback.empty() ? GuiFitText(app.alignStatus, width) : fallback, 0, 1, columns);
+  }
+  if (app.tracing.on) {
+    RulerButton();
+    NetListToggle();
   }
   GuiRowEnd();
 }
 
+// Over the view: the canvas, less the list of nets while it shows.
 bool MouseOverCanvas() {
   return PointInRect(app.mouseX, app.mouseY, kCanvasX, kCanvasY, kCanvasX + CanvasWidth() - 1,
-                     kCanvasY + CanvasHeight() - 1) == 1;
+                     kCanvasY + CanvasHeight() - 1) == 1 &&
+         !MouseOverNetList();
 }
 
 TVec2 MouseOnScreen() { return {double(app.mouseX - kCanvasX), double(app.mouseY - kCanvasY)}; }
@@ -200,10 +201,12 @@ void BlendTabView(int tabAtFrameStart) {
   // The zoom first, so the band's label shows the zoom the view is drawn at.
   ZoomAndPan();
   if (app.tracing.on) TraceOnCanvas();
+  NetListInput();
   ViewOptionsRow();
   UpdateDetailView();
   DrawBlend();
   DrawTraces();
   DrawAlignedHoles();
+  DrawNetList();
   RunFileCommand(fileCommand);
 }

@@ -303,8 +303,14 @@ void OpenRecord(const TSession& session, const std::string& path, const std::opt
 void ReplacePrompt() {
   BeginQuestion("Replace the file?", {FileName(app.replacePromptPath) + " already exists."});
   GuiRowBegin(2);
-  if (GuiButton("Replace", 0, 1)) SaveSessionTo(std::exchange(app.replacePromptPath, ""));
-  if (GuiButton("Cancel", 0, 1)) app.replacePromptPath.clear();
+  if (GuiButton("Replace", 0, 1)) {
+    const std::function<void(const std::string&)> write = std::exchange(app.replaceWrite, nullptr);
+    write(std::exchange(app.replacePromptPath, ""));
+  }
+  if (GuiButton("Cancel", 0, 1)) {
+    app.replacePromptPath.clear();
+    app.replaceWrite = nullptr;
+  }
   GuiRowEnd();
   GuiModalEnd();
 }
@@ -492,20 +498,26 @@ void SaveSessionAs() {
   const std::string initial = app.sessionPath.empty() ? CurrentDir() + "/" + kDefaultSessionName : app.sessionPath;
   const TSaveChoice choice = RequestSaveFile("Save session", kSessionFilter, initial, "");
   WriteStdoutLine(choice.path);
-  if (choice.path.empty()) return;
-  const std::string path = WithSessionExtension(choice.path);
+  if (!choice.path.empty()) WriteChosenFile(choice.path, kSessionExtension, [](const std::string& path) { SaveSessionTo(path); });
+}
+
+std::string WithSessionExtension(const std::string& path) { return WithExtension(path, kSessionExtension); }
+
+std::string WithExtension(const std::string& path, const char* extension) {
+  return PathFromUtf8(path).has_extension() ? path : path + extension;
+}
+
+void WriteChosenFile(const std::string& chosen, const char* extension, std::function<void(const std::string&)> write) {
+  const std::string path = WithExtension(chosen, extension);
   // The file dialog asked about replacing the name as typed, not the one with the
   // extension added: a file of that name is asked about here.
   std::error_code error;
-  if (path != choice.path && fs::exists(PathFromUtf8(path), error)) {
+  if (path != chosen && fs::exists(PathFromUtf8(path), error)) {
     app.replacePromptPath = path;
+    app.replaceWrite = std::move(write);
   } else {
-    SaveSessionTo(path);
+    write(path);
   }
-}
-
-std::string WithSessionExtension(const std::string& path) {
-  return PathFromUtf8(path).has_extension() ? path : path + kSessionExtension;
 }
 
 void OpenSessionWithDialog() {

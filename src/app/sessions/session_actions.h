@@ -5,6 +5,7 @@
 // work when the run ends without asking. The file format itself is app/session.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,13 @@ void SaveSession();
 void SaveSessionAs();
 // `path`, with ".tessarine" added when its name has no extension.
 std::string WithSessionExtension(const std::string& path);
+// `path`, with `extension` (".svg") added when its name has none, as a user expects of a
+// save dialog.
+std::string WithExtension(const std::string& path, const char* extension);
+// Writes the file a save dialog chose, through `write`, with `extension` added when the
+// name has none; when that names a file the dialog did not ask about, "Replace the
+// file?" asks first.
+void WriteChosenFile(const std::string& chosen, const char* extension, std::function<void(const std::string&)> write);
 // Asks for a session file and opens it.
 void OpenSessionWithDialog();
 // Opens the session at `path`. A file that cannot be read as a session leaves the

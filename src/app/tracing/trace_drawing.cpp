@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
+#include <variant>
 
 #include <opencv2/imgproc.hpp>
 
@@ -22,15 +24,12 @@
 
 namespace {
 
-struct TRgb {
-  int r, g, b;
-};
-constexpr TRgb kFaceColour[2] = {{230, 60, 50}, {60, 120, 240}};
-constexpr TRgb kViaColour = {200, 200, 200};
-constexpr TRgb kPadColour = {220, 170, 50};
-constexpr TRgb kNetColour = {255, 240, 0};
-constexpr TRgb kSelectedColour = {255, 255, 255};
-constexpr TRgb kAloneColour = {255, 0, 255};
+constexpr TTraceRgb kFaceColour[2] = {{230, 60, 50}, {60, 120, 240}};
+constexpr TTraceRgb kViaColour = {200, 200, 200};
+constexpr TTraceRgb kPadColour = {220, 170, 50};
+constexpr TTraceRgb kNetColour = {255, 240, 0};
+constexpr TTraceRgb kSelectedColour = {255, 255, 255};
+constexpr TTraceRgb kRulerColour = {0, 255, 255};
 constexpr float kOtherFaceAlpha = 0.45f;
 
 // How the view shows the frame: a rectangle point in the window, a length in mm on the
@@ -52,7 +51,7 @@ struct TViewScale {
   float ScreenLength(double mm) const { return static_cast<float>(std::max(1.0, board.PixelsFromMm(mm) * zoom)); }
 };
 
-void Use(TRgb colour) { SetColor(colour.r, colour.g, colour.b); }
+void Use(TTraceRgb colour) { SetColor(colour.r, colour.g, colour.b); }
 
 // A segment `width` screen pixels wide: a line when thin, a filled quadrilateral else.
 void DrawWideSegment(TVec2 a, TVec2 b, float width) {
@@ -74,10 +73,10 @@ void DrawPolyline(const std::vector<TTracePoint>& points, float width, const TVi
   }
 }
 
-TRgb FaceColour(TFace face) { return kFaceColour[face == TFace::A ? 0 : 1]; }
+TTraceRgb FaceColour(TFace face) { return kFaceColour[face == TFace::A ? 0 : 1]; }
 
 // The colour an item shows in the picture of the traces: alone while tracing, or its own.
-TRgb LayerColour(TItemRef item, TRgb own) {
+TTraceRgb LayerColour(TItemRef item, TTraceRgb own) {
   if (!app.tracing.on) return own;
   const TNetlist& nets = CurrentNets();
   return nets.nets[nets.NetOf(item)].ItemCount() == 1 ? kAloneColour : own;
@@ -93,6 +92,16 @@ float ViaDrill(const TTraceVia& via, const TViewScale& view) {
   return std::min(ViaOuter(via, view) - 2, view.ScreenLength(via.drillMm));
 }
 
+// The largest width, diameter or pad side of the traces, mm: how far an item may reach
+// into sight from a centre or segment out of it.
+double WidestItemMm() {
+  double widest = kTrackWidthsMm[std::size(kTrackWidthsMm) - 1];
+  for (const TTraceTrack& track : app.traces.tracks) widest = std::max(widest, track.widthMm);
+  for (const TTraceVia& via : app.traces.vias) widest = std::max(widest, via.diameterMm);
+  for (const TTracePad& pad : app.traces.pads) widest = std::max({widest, pad.widthMm, pad.heightMm});
+  return widest;
+}
+
 // ---- the picture of the traces
 
 // Points go to OpenCV in eighths of a pixel, so items stay where they are at any zoom.
@@ -103,7 +112,7 @@ cv::Point Fixed(TVec2 canvasPoint) {
   return {static_cast<int>(std::lround(canvasPoint.x * kSubpixel)), static_cast<int>(std::lround(canvasPoint.y * kSubpixel))};
 }
 
-cv::Scalar Paint(TRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
+cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
 
 struct TPainter {
   cv::Mat canvas;
@@ -152,8 +161,32 @@ void PaintViasAndPads(TPainter& painter) {
   }
 }
 
+// Paints the items `view` sees into `canvas` (cleared where `part` is), the face being
+// traced on top, the other beneath it and fainter.
+void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, TFace traced) {
+  TPainter painter{canvas, view};
+  canvas(part).setTo(cv::Scalar::all(0));
+  PaintTracks(painter, traced == TFace::A ? TFace::B : TFace::A, kOtherFaceAlpha);
+  PaintTracks(painter, traced, 1);
+  PaintViasAndPads(painter);
+}
+
+// The part of the canvas the edits since the last painting reached, or nothing when they
+// reached beyond what can be followed.
+std::optional<cv::Rect> EditedPart(const TTraceLayer::TEditedArea& edited, const TViewScale& view) {
+  if (edited.whole || edited.Empty()) return std::nullopt;
+  const TVec2 from = view.Window({edited.x0, edited.y0}), to = view.Window({edited.x1, edited.y1});
+  // A pixel more each side for the eighths of a pixel the painting rounds to.
+  constexpr int kSlack = 2;
+  const cv::Point topLeft(static_cast<int>(std::floor(std::min(from.x, to.x))) - kCanvasX - kSlack,
+                          static_cast<int>(std::floor(std::min(from.y, to.y))) - kCanvasY - kSlack);
+  const cv::Point bottomRight(static_cast<int>(std::ceil(std::max(from.x, to.x))) - kCanvasX + kSlack + 1,
+                              static_cast<int>(std::ceil(std::max(from.y, to.y))) - kCanvasY + kSlack + 1);
+  return cv::Rect(topLeft, bottomRight) & cv::Rect(0, 0, CanvasWidth(), CanvasHeight());
+}
+
 // The picture of the traces as the view shows them now, painted again when what it shows
-// has changed.
+// has changed: after edits alone, only where they reached.
 const std::shared_ptr<TImage>& TracesPicture(const TViewScale& view, TFace traced) {
   TTraceLayer& layer = app.tracing.layer;
   const TTraceLayer::TShown shown{app.tracing.revision,   app.tracing.on, traced, app.blendView.zoomStep,
@@ -161,12 +194,29 @@ const std::shared_ptr<TImage>& TracesPicture(const TViewScale& view, TFace trace
   if (layer.image && layer.shown == shown) return layer.image;
   const bool sized = layer.pixmap && layer.pixmap->width == shown.width && layer.pixmap->height == shown.height;
   if (!sized) layer.pixmap = TPixmap::Create(shown.width, shown.height, TPixelFormat::RGBA8);
-  TPainter painter{cv::Mat(shown.height, shown.width, CV_8UC4, layer.pixmap->pixels.data(), layer.pixmap->pitch), view};
-  painter.canvas.setTo(cv::Scalar::all(0));
-  // The face being traced on top, the other beneath it and fainter.
-  PaintTracks(painter, traced == TFace::A ? TFace::B : TFace::A, kOtherFaceAlpha);
-  PaintTracks(painter, traced, 1);
-  PaintViasAndPads(painter);
+  const cv::Mat picture(shown.height, shown.width, CV_8UC4, layer.pixmap->pixels.data(), layer.pixmap->pitch);
+  TTraceLayer::TShown editedOnly = layer.shown;
+  editedOnly.revision = shown.revision;
+  const std::optional<cv::Rect> part =
+      layer.image && sized && editedOnly == shown ? EditedPart(layer.edited, view) : std::nullopt;
+  if (part && !part->empty()) {
+    // The items reaching into the edited area, painted whole on a canvas of the picture's
+    // size, so that they come out pixel for pixel as in the whole picture; the part
+    // alone is taken from it.
+    TViewScale near = view;
+    const double margin = view.board.PixelsFromMm(WidestItemMm());
+    near.seenFrom = {std::max(view.seenFrom.x, layer.edited.x0 - margin), std::max(view.seenFrom.y, layer.edited.y0 - margin)};
+    near.seenTo = {std::min(view.seenTo.x, layer.edited.x1 + margin), std::min(view.seenTo.y, layer.edited.y1 + margin)};
+    if (!layer.scratch || layer.scratch->width != shown.width || layer.scratch->height != shown.height) {
+      layer.scratch = TPixmap::Create(shown.width, shown.height, TPixelFormat::RGBA8);
+    }
+    const cv::Mat scratch(shown.height, shown.width, CV_8UC4, layer.scratch->pixels.data(), layer.scratch->pitch);
+    PaintItems(scratch, *part, near, traced);
+    scratch(*part).copyTo(picture(*part));
+  } else if (!part) {
+    PaintItems(picture, cv::Rect(0, 0, shown.width, shown.height), view, traced);
+  }
+  layer.edited = {};
   if (layer.image && sized) {
     SetImagePixels(*layer.image, *layer.pixmap);
   } else {
@@ -178,7 +228,7 @@ const std::shared_ptr<TImage>& TracesPicture(const TViewScale& view, TFace trace
 
 // ---- drawn over it, call by call
 
-void DrawItem(TItemRef item, TRgb colour, const TViewScale& view) {
+void DrawItem(TItemRef item, TTraceRgb colour, const TViewScale& view) {
   Use(colour);
   switch (item.kind) {
     case TItemRef::TKind::Track: {
@@ -205,29 +255,20 @@ void DrawItem(TItemRef item, TRgb colour, const TViewScale& view) {
   }
 }
 
-// The hovered net in its colour on both faces, and the selection over it.
+// The lit net in its colour on both faces, and the selection over it.
 void DrawLitItems(const TViewScale& view) {
   const TTracingState& tracing = app.tracing;
   if (!tracing.on) return;
   SetAlpha(1);
   const TNetlist& nets = CurrentNets();
-  if (tracing.hoveredNet >= 0 && tracing.hoveredNet < static_cast<int>(nets.nets.size())) {
-    const TNet& net = nets.nets[tracing.hoveredNet];
+  const int lit = LitNet();
+  if (lit >= 0 && lit < static_cast<int>(nets.nets.size())) {
+    const TNet& net = nets.nets[lit];
     for (const int t : net.tracks) DrawItem({TItemRef::TKind::Track, t}, kNetColour, view);
     for (const int p : net.pads) DrawItem({TItemRef::TKind::Pad, p}, kNetColour, view);
     for (const int v : net.vias) DrawItem({TItemRef::TKind::Via, v}, kNetColour, view);
   }
   if (tracing.selected) DrawItem(*tracing.selected, kSelectedColour, view);
-}
-
-// The largest width, diameter or pad side of the traces, mm: how far an item may reach
-// into sight from a centre or segment out of it.
-double WidestItemMm() {
-  double widest = kTrackWidthsMm[std::size(kTrackWidthsMm) - 1];
-  for (const TTraceTrack& track : app.traces.tracks) widest = std::max(widest, track.widthMm);
-  for (const TTraceVia& via : app.traces.vias) widest = std::max(widest, via.diameterMm);
-  for (const TTracePad& pad : app.traces.pads) widest = std::max({widest, pad.widthMm, pad.heightMm});
-  return widest;
 }
 
 void DrawLayingTrack(const TViewScale& view) {
@@ -243,10 +284,90 @@ void DrawLayingTrack(const TViewScale& view) {
   DrawWideSegment(view.Window(tracing.laying.back()), view.Window(next), width);
 }
 
+// The ruler: a line between its ends, each marked by a cross.
+void DrawRuler(const TViewScale& view) {
+  const std::vector<TTracePoint> ends = RulerEnds();
+  if (ends.empty()) return;
+  constexpr float kCross = 5;
+  SetAlpha(1);
+  Use(kRulerColour);
+  const TVec2 a = view.Window(ends[0]), b = view.Window(ends[1]);
+  DrawLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x), static_cast<float>(b.y));
+  for (const TVec2& end : {a, b}) {
+    const float x = static_cast<float>(end.x), y = static_cast<float>(end.y);
+    DrawLine(x - kCross, y, x + kCross, y);
+    DrawLine(x, y - kCross, x, y + kCross);
+  }
+}
+
+// Where an item reaches in the rectangle's frame, widths and sizes included.
+void AddItemArea(TTraceLayer::TEditedArea& area, TItemView item, const TBoardScale& scale) {
+  // A pixel more for the rounding of widths to whole pixels.
+  constexpr double kSlack = 1;
+  if (const auto* track = std::get_if<const TTraceTrack*>(&item)) {
+    const double half = scale.PixelsFromMm((*track)->widthMm) / 2 + kSlack;
+    for (const TTracePoint& p : (*track)->points) area.Add(p.x - half, p.y - half, p.x + half, p.y + half);
+  } else if (const auto* via = std::get_if<const TTraceVia*>(&item)) {
+    const double half = scale.PixelsFromMm((*via)->diameterMm) / 2 + kSlack;
+    area.Add((*via)->at.x - half, (*via)->at.y - half, (*via)->at.x + half, (*via)->at.y + half);
+  } else if (const auto* pad = std::get_if<const TTracePad*>(&item)) {
+    const double halfX = (*pad)->widthMm / scale.mmPerPixelX / 2 + kSlack, halfY = (*pad)->heightMm / scale.mmPerPixelY / 2 + kSlack;
+    area.Add((*pad)->at.x - halfX, (*pad)->at.y - halfY, (*pad)->at.x + halfX, (*pad)->at.y + halfY);
+  }
+}
+
+TItemView ViewOf(const TTraceItem& item) {
+  return std::visit([](const auto& held) -> TItemView { return &held; }, item);
+}
+
+// The item at `at` in the traces as they are now, if it is `expected`.
+bool ItemIs(TItemRef at, const TTraceItem& expected) {
+  switch (at.kind) {
+    case TItemRef::TKind::Track:
+      return at.index < static_cast<int>(app.traces.tracks.size()) && std::holds_alternative<TTraceTrack>(expected) &&
+             app.traces.tracks[at.index] == std::get<TTraceTrack>(expected);
+    case TItemRef::TKind::Via:
+      return at.index < static_cast<int>(app.traces.vias.size()) && std::holds_alternative<TTraceVia>(expected) &&
+             app.traces.vias[at.index] == std::get<TTraceVia>(expected);
+    case TItemRef::TKind::Pad:
+      return at.index < static_cast<int>(app.traces.pads.size()) && std::holds_alternative<TTracePad>(expected) &&
+             app.traces.pads[at.index] == std::get<TTracePad>(expected);
+  }
+  return false;
+}
+
+void AddNetArea(TTraceLayer::TEditedArea& area, const TNet& net, const TBoardScale& scale) {
+  for (const int t : net.tracks) AddItemArea(area, &app.traces.tracks[t], scale);
+  for (const int v : net.vias) AddItemArea(area, &app.traces.vias[v], scale);
+  for (const int p : net.pads) AddItemArea(area, &app.traces.pads[p], scale);
+}
+
 }  // namespace
 
+void NoteEditedArea(const TTraceEdit& edit, bool applied) {
+  TTraceLayer::TEditedArea& area = app.tracing.layer.edited;
+  if (edit.boardSize) area.whole = true;
+  if (area.whole) return;
+  const TNetlist& nets = CurrentNets();
+  const TBoardScale& scale = app.tracing.nets.Scale();
+  // Before the edit, the items it replaces or removes and the nets they are in; after
+  // it, the items it put in and their nets. An item found elsewhere than the edit says
+  // (an edit of several steps that renumbers items) is not followed.
+  for (const TItemChange& change : edit.changes) {
+    const std::optional<TTraceItem>& item = applied ? change.after : change.before;
+    if (!item) continue;
+    AddItemArea(area, ViewOf(*item), scale);
+    if (!ItemIs(change.at, *item)) {
+      area.whole = true;
+      return;
+    }
+    AddNetArea(area, nets.nets[nets.NetOf(change.at)], scale);
+  }
+}
+
 void DrawTraces() {
-  if (app.traces.tracks.empty() && app.traces.vias.empty() && app.traces.pads.empty() && app.tracing.laying.empty()) {
+  if (app.traces.tracks.empty() && app.traces.vias.empty() && app.traces.pads.empty() && app.tracing.laying.empty() &&
+      RulerEnds().empty()) {
     return;
   }
   int r, g, b;
@@ -266,6 +387,7 @@ void DrawTraces() {
   DrawImage(picture, kCanvasX, kCanvasY);
   DrawLitItems(view);
   DrawLayingTrack(view);
+  DrawRuler(view);
   SetViewport(0, 0, app.screenWidth, app.screenHeight);
   SetAlpha(alpha);
   SetColor(r, g, b);

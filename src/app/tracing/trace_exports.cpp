@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
+#include "app/sessions/session_actions.h"
 #include "platform/atomic_file.h"
 #include "platform/file_dialog.h"
 #include "platform/file_io.h"
@@ -42,15 +43,9 @@ std::string Sentence(std::string text) {
   return text + ".";
 }
 
-void ExportWithDialog(const TExportKind& kind) {
-  const std::string heading = std::string("Could not export the ") + kind.what;
-  if (!HasTraces(app.traces)) {
-    app.fileError = {heading, "There are no traces yet."};
-    return;
-  }
-  const std::string path = RequestSaveFile(kind.title, kind.filter, InitialPath(kind), "").path;
-  WriteStdoutLine(path);
-  if (path.empty()) return;
+std::string Heading(const TExportKind& kind) { return std::string("Could not export the ") + kind.what; }
+
+void WriteExport(const TExportKind& kind, const std::string& path) {
   // Never one of the files the work is read from: the session and the two pictures.
   const std::string problem =
       OutputProblem(path, {app.sessionPath, app.pictureSources[0].path, app.pictureSources[1].path});
@@ -58,10 +53,21 @@ void ExportWithDialog(const TExportKind& kind) {
   const std::optional<std::string> text = problem.empty() ? TraceExportText(app.traces, kind.kind, error) : std::nullopt;
   if (!problem.empty()) error = problem;
   if (!text || !WriteTraceExport(path, *text, error)) {
-    app.fileError = {heading, Sentence(error)};
+    app.fileError = {Heading(kind), Sentence(error)};
     return;
   }
   GuiShowToast("Exported " + path, 80, 160, 220, 3000, 0);
+}
+
+void ExportWithDialog(const TExportKind& kind) {
+  if (!HasTraces(app.traces)) {
+    app.fileError = {Heading(kind), "There are no traces yet."};
+    return;
+  }
+  const std::string chosen = RequestSaveFile(kind.title, kind.filter, InitialPath(kind), "").path;
+  WriteStdoutLine(chosen);
+  // A name typed without an extension gets the file's own, as in any save dialog.
+  if (!chosen.empty()) WriteChosenFile(chosen, kind.extension, [&kind](const std::string& path) { WriteExport(kind, path); });
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ bool WriteTraceExport(const std::string& path, const std::string& text, std::str
 
 // While tracing, in the mix row's free columns left of "Trace": "Board", "SVG" and
 // "Nets", each asking for a path in the save dialog and writing that file of the traces
-// now shown, with the command line's checks (never a file the work reads); a reason
+// now shown, with the command line's checks (never a file the work reads); a name typed
+// without an extension gets the file's own (".kicad_pcb", ".svg", ".csv"). A reason
 // shows in the "Error" dialog, a file written in a toast.
 void TraceExportButtons();

@@ -2,6 +2,7 @@
 // The Blend view's tracing tools: their state in the application record. The traces
 // themselves (app.traces) are the work, saved in the session; this is how they are being
 // edited.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,7 +15,7 @@
 struct TPixmap;
 struct TImage;
 
-enum class TTraceTool { Track, Via, Pad, Select };
+enum class TTraceTool { Track, Via, Pad, Select, Measure };
 
 // The traces painted as one picture of the canvas (app/tracing/trace_drawing.cpp), and
 // what it shows: painted again only when that changes.
@@ -31,6 +32,36 @@ struct TTraceLayer {
   TShown shown;
   std::shared_ptr<TPixmap> pixmap;
   std::shared_ptr<TImage> image;
+  // Where the part an edit reached is painted before it is copied into the picture.
+  std::shared_ptr<TPixmap> scratch;
+  // What the edits since the picture was painted touched, in the rectangle's frame: their
+  // items and every item of the nets they were or are in (whose colour may change with
+  // them). When only that changed, only that part is painted again; `whole` when an edit
+  // could not be followed so (a new board size, items renumbered).
+  struct TEditedArea {
+    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+    bool whole = false;
+    bool Empty() const { return !whole && x0 > x1; }
+    void Add(double left, double top, double right, double bottom) {
+      x0 = std::min(x0, left), y0 = std::min(y0, top), x1 = std::max(x1, right), y1 = std::max(y1, bottom);
+    }
+  };
+  TEditedArea edited;
+};
+
+// A line of the list of nets: an item joined to nothing, or a net with its pins and vias.
+struct TNetListLine {
+  TItemRef item;  // the item alone, or the net's first
+  int net = -1;
+  bool alone = false;
+  std::string text;
+};
+
+// The list's lines as the nets were at `revision`, made again when the traces change.
+struct TNetList {
+  uint64_t revision = UINT64_MAX;
+  std::vector<TNetListLine> lines;
+  int aloneCount = 0;
 };
 
 struct TTracingState {
@@ -61,7 +92,19 @@ struct TTracingState {
   // lengthen: a drag is undone at once, however many frames it took.
   bool dragStarted = false;
   int hoveredNet = -1;
+  // The ruler's ends: none, its first (the other follows the pointer), or both.
+  std::vector<TTracePoint> measured;
+  // The list of nets is shown over the view's right side, from line `netListTop`.
+  int netListOn = 0;
+  int netListTop = 0;
+  TNetList netList;
 };
+
+// Items joined to nothing are drawn, and listed, in their own colour.
+struct TTraceRgb {
+  int r, g, b;
+};
+constexpr TTraceRgb kAloneColour = {255, 0, 255};
 
 // The widths a track may take, mm, as the width list offers them.
 constexpr double kTrackWidthsMm[] = {0.15, 0.25, 0.4, 0.6, 1.0};

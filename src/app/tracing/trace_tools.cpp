@@ -1,11 +1,15 @@
 #include "app/tracing/trace_tools.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "app/app_state.h"
 #include "app/history/history.h"
 #include "app/blend_view/marks.h"
 #include "app/input_focus.h"
+#include "app/blend_view/detail_view.h"
+#include "app/tracing/hole_snap.h"
+#include "app/tracing/net_list.h"
 #include "app/view_transform.h"
 #include "gui/gui.h"
 #include "platform/input.h"
@@ -15,6 +19,8 @@ namespace {
 
 constexpr int kTraceKey = 'T';
 constexpr int kFaceKey = 'F';
+constexpr int kNetListKey = 'N';
+constexpr int kRulerKey = 'M';
 constexpr int kEscapeKey = 27;
 constexpr int kBackspaceKey = 8;
 constexpr int kDeleteKey = 127;
@@ -31,9 +37,11 @@ TBoardScale Scale() { return BoardScale(app.traces, CanvasWidth(), CanvasHeight(
 
 double Reach() { return kReachScreenPixels / app.blendView.Zoom(); }
 
+// Over the part of the canvas the list of nets leaves free.
 bool MouseOverCanvas() {
   return PointInRect(app.mouseX, app.mouseY, kCanvasX, kCanvasY, kCanvasX + CanvasWidth() - 1,
-                     kCanvasY + CanvasHeight() - 1) == 1;
+                     kCanvasY + CanvasHeight() - 1) == 1 &&
+         !MouseOverNetList();
 }
 
 TTracePoint MouseInRectangle() {
@@ -43,8 +51,10 @@ TTracePoint MouseInRectangle() {
 
 void ApplyTraceEdit(const TTraceEdit& edit) {
   CurrentNets();  // the nets of the traces the edit starts from, at their scale
+  NoteEditedArea(edit, false);
   ApplyEdit(app.traces, edit);
   Tracing().nets.Update(app.traces, edit);
+  NoteEditedArea(edit, true);
   ++Tracing().revision;
 }
 
@@ -76,9 +86,11 @@ void LayTrackPoint(TTracePoint p) {
   tracing.laying.push_back(snapped);
 }
 
+// On a drilled hole the via sits at the hole's centre; elsewhere it joins what it is near.
 void PlaceVia(TTracePoint p) {
   TTraceVia via;
-  via.at = p;
+  const std::optional<TTracePoint> hole = HoleCentreOnFace(TracedFace(), p, Reach());
+  via.at = hole ? *hole : SnapTrackPoint(app.traces, p, TracedFace(), Reach());
   EditTraces(EditAdding(app.traces, via));
 }
 
@@ -90,6 +102,55 @@ void PlacePad(TTracePoint p) {
   pad.pin = tracing.pinText;
   EditTraces(EditAdding(app.traces, pad));
   tracing.pinText = NextPin(tracing.pinText);
+}
+
+// A ruler's end lands where a via would: on a drilled hole's centre, or on what it is near.
+void MeasureTo(TTracePoint p) {
+  std::vector<TTracePoint>& measured = Tracing().measured;
+  if (measured.size() != 1) measured.clear();
+  const std::optional<TTracePoint> hole = HoleCentreOnFace(TracedFace(), p, Reach());
+  measured.push_back(hole ? *hole : SnapTrackPoint(app.traces, p, TracedFace(), Reach()));
+}
+
+// The board's height over its width, for a size taken from one distance: the size's when
+// one is known, else what the top face's handles outline on its photo (a photo taken
+// square on shows the board's proportions), else the rectangle's.
+double BoardAspect() {
+  if (app.traces.boardSize) return app.traces.boardSize->height / app.traces.boardSize->width;
+  if (!app.fullPictures[0]) return static_cast<double>(CanvasHeight()) / CanvasWidth();
+  const TAffine2 toPicture = SlotCanvasToPicture(0);
+  TVec2 corner[4];
+  for (int k = 0; k < 4; ++k) {
+    corner[k] = toPicture.Apply({app.corners[0][2 * k] - double(kCanvasX), app.corners[0][2 * k + 1] - double(kCanvasY)});
+  }
+  const auto length = [](TVec2 a, TVec2 b) { return std::hypot(b.x - a.x, b.y - a.y); };
+  const double width = length(corner[0], corner[1]) + length(corner[3], corner[2]);
+  const double height = length(corner[0], corner[3]) + length(corner[1], corner[2]);
+  return width > 0 && height > 0 ? height / width : static_cast<double>(CanvasHeight()) / CanvasWidth();
+}
+
+// The board's size as its field shows it: four digits, so that it fits the field; a
+// size taken from a length has more.
+std::string SizeText(const TBoardSizeMm& size) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%.4g x %.4g", size.width, size.height);
+  return text;
+}
+
+// The size field's text: the board's width and height, or with the ruler's two ends
+// measured, the length between them. The size as the field shows it changes nothing, so
+// a click in and out of the field does not round the size to the digits shown.
+void SizeTyped(const std::string& text) {
+  if (app.traces.boardSize && text == SizeText(*app.traces.boardSize)) return;
+  std::optional<TBoardSizeMm> size = ParseBoardSize(text);
+  const std::vector<TTracePoint>& measured = Tracing().measured;
+  const std::optional<double> length = ParseLengthMm(text);
+  if (!size && length && measured.size() == 2) {
+    size = BoardSizeFromDistance(measured[0], measured[1], *length, BoardAspect(), CanvasWidth(), CanvasHeight());
+    // The field shows the size the length gave.
+    Tracing().sizeText.clear();
+  }
+  if (size) EditTraces(EditSizingBoard(app.traces, size));
 }
 
 void DeleteSelected() {
@@ -117,13 +178,21 @@ void ToolButton(const char* label, TTraceTool tool) {
   }
 }
 
-std::string SizeText(const TBoardSizeMm& size) {
+std::string RulerText(const std::vector<TTracePoint>& ends) {
   char text[48];
-  std::snprintf(text, sizeof text, "%g x %g", size.width, size.height);
+  if (!app.traces.boardSize) {
+    std::snprintf(text, sizeof text, "%.1f px", std::hypot(ends[1].x - ends[0].x, ends[1].y - ends[0].y));
+  } else {
+    const TTracePoint a = Scale().ToMm(ends[0]), b = Scale().ToMm(ends[1]);
+    std::snprintf(text, sizeof text, "%.2f mm", std::hypot(b.x - a.x, b.y - a.y));
+  }
   return text;
 }
 
+// The ruler's length while it measures, else the pointer's place in mm.
 std::string PointerText() {
+  const std::vector<TTracePoint> ends = RulerEnds();
+  if (!ends.empty()) return RulerText(ends);
   if (!app.traces.boardSize || !MouseOverCanvas()) return "";
   const TTracePoint mm = Scale().ToMm(MouseInRectangle());
   char text[48];
@@ -136,6 +205,22 @@ std::string PointerText() {
 TFace TracedFace() {
   const bool mixShowsB = app.blendAmount > 0.5f;
   return mixShowsB != Tracing().faceSwitched ? TFace::B : TFace::A;
+}
+
+void RulerButton() { ToolButton("Ruler", TTraceTool::Measure); }
+
+std::vector<TTracePoint> RulerEnds() {
+  const TTracingState& tracing = Tracing();
+  if (tracing.tool != TTraceTool::Measure || tracing.measured.empty()) return {};
+  if (tracing.measured.size() == 2) return tracing.measured;
+  if (!MouseOverCanvas()) return {};
+  return {tracing.measured[0], MouseInRectangle()};
+}
+
+int LitNet() {
+  const TTracingState& tracing = Tracing();
+  if (tracing.hoveredNet >= 0) return tracing.hoveredNet;
+  return tracing.selected ? CurrentNets().NetOf(*tracing.selected) : -1;
 }
 
 const TNetlist& CurrentNets() {
@@ -167,11 +252,13 @@ void EditTracesFromHistory(const TTraceEdit& edit) {
 void TracesReplaced() {
   TTracingState& tracing = Tracing();
   tracing.laying.clear();
+  tracing.measured.clear();
   tracing.selected.reset();
   tracing.moving = false;
   tracing.dragStarted = false;
   tracing.sizeText.clear();
   tracing.nets.Rebuild(app.traces, Scale());
+  tracing.layer.edited.whole = true;
   ++tracing.revision;
 }
 
@@ -197,7 +284,15 @@ void HandleTraceKeys() {
   }
   if (!tracing.on) return;
   if (KeyHit(kFaceKey) && tracing.laying.empty()) tracing.faceSwitched = !tracing.faceSwitched;
-  if (KeyHit(kEscapeKey)) EndTrack();
+  if (KeyHit(kNetListKey)) ToggleNetList();
+  if (KeyHit(kRulerKey)) {
+    EndTrack();
+    tracing.tool = TTraceTool::Measure;
+  }
+  if (KeyHit(kEscapeKey)) {
+    EndTrack();
+    tracing.measured.clear();
+  }
   if (KeyHit(kBackspaceKey) && !tracing.laying.empty()) tracing.laying.pop_back();
   if (KeyHit(kDeleteKey)) DeleteSelected();
 }
@@ -219,11 +314,7 @@ void TraceToolsRow() {
   GuiTextInput(kPinFieldId, tracing.pinText, 16, nullptr, 2, "pin (U3.7)");
   GuiTextInput(kNetFieldId, tracing.netText, 24, nullptr, 2, "net (GND)");
   if (GuiButton("Name", 0, 1)) NameSelectedNet();
-  GuiTextInput(kSizeFieldId, tracing.sizeText, 20,
-               [](const std::string& text) {
-                 if (const auto size = ParseBoardSize(text)) EditTraces(EditSizingBoard(app.traces, size));
-               },
-               2, "board WxH mm");
+  GuiTextInput(kSizeFieldId, tracing.sizeText, 20, SizeTyped, 2, "board WxH mm");
   GuiLabel(PointerText(), 0, 1, 2);
   GuiRowEnd();
 }
@@ -249,8 +340,9 @@ void TraceOnCanvas() {
   if (pressed && free) {
     switch (tracing.tool) {
       case TTraceTool::Track: LayTrackPoint(at); break;
-      case TTraceTool::Via: PlaceVia(SnapTrackPoint(app.traces, at, TracedFace(), Reach())); break;
+      case TTraceTool::Via: PlaceVia(at); break;
       case TTraceTool::Pad: PlacePad(at); break;
+      case TTraceTool::Measure: MeasureTo(at); break;
       case TTraceTool::Select: {
         const auto pick = PickItem(app.traces, at, TracedFace(), Reach(), Scale());
         tracing.selected = pick ? std::optional<TItemRef>(pick->item) : std::nullopt;

@@ -5,9 +5,14 @@
 //   Track    clicks lay a polyline on the traced face; Escape or a right click ends it,
 //            Backspace takes its last point back; each point snaps onto a via, a pad or a
 //            track of that face within a few screen pixels, so joints are exact
-//   Via      one click places a via, joining both faces
+//   Via      one click places a via, joining both faces: on the centre of a drilled hole
+//            the traced face's photo shows within a few screen pixels, else on what it is
+//            near
 //   Pad      one click places a pad on the traced face, named by the pin field ("U3.7");
 //            the pin's number then counts on for the next pad
+//   Ruler    (in the view's options row) two clicks measure the distance between them,
+//            in mm once the board's size is known, until Escape; a length typed in the
+//            size field then gives the board the size that puts them that far apart
 //   Select   a click picks an item, a drag moves it (a via or a pad with the track ends
 //            joined at its centre), Delete removes it; "Name" gives its net the name in
 //            the net field
@@ -20,6 +25,8 @@
 
 // The "Trace" toggle, at the cursor of the band's row that holds it.
 void TraceToggle();
+// The ruler's tool button, at the cursor of the view's options row while tracing.
+void RulerButton();
 // The keys of tracing, while the view takes keys: the toggle, and while tracing the face,
 // ending a track, taking a point back and deleting the selection.
 void HandleTraceKeys();
@@ -31,7 +38,16 @@ void TraceToolsRow();
 void TraceOnCanvas();
 // The traces over the blend, clipped to the canvas.
 void DrawTraces();
+// Told of each edit before it is applied and after (with the nets brought up to date),
+// so that the picture of the traces is painted again only where the edit reached.
+void NoteEditedArea(const TTraceEdit& edit, bool applied);
 
+// The net lit on both faces: the one under the pointer (on the view or the list of nets),
+// or else the selected item's; -1 for none.
+int LitNet();
+// The ruler's measurement as shown: its ends, the second the pointer's place until it
+// is clicked; empty unless the ruler is the tool and has a first end.
+std::vector<TTracePoint> RulerEnds();
 // The face a click traces on now.
 TFace TracedFace();
 // The nets of the traces as they are now, brought up to date by each edit.

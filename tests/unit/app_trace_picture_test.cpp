@@ -1,0 +1,123 @@
+// The picture of the traces painted again only where an edit reached: after each kind of
+// edit (and its undo), at 1x and zoomed in, it is pixel for pixel the picture painted
+// whole, including the colour of items an edit joined to others or left alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "app/app_state.h"
+#include "app/tracing/trace_tools.h"
+#include "imaging/pixmap.h"
+#include "platform/input.h"
+#include "platform/recording_backend.h"
+#include "support/app_driver.h"
+#include "support/tracing_band.h"
+#include "tracing/trace_edits.h"
+
+namespace {
+
+TTraceTrack Track(TFace face, std::vector<TTracePoint> points, double widthMm = 0.25) {
+  TTraceTrack track;
+  track.face = face;
+  track.widthMm = widthMm;
+  track.points = std::move(points);
+  return track;
+}
+
+class TracePictureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ShowBlankBlendView(driver);
+    FeedKeyPress('T');
+    driver.Frame(300, 150, false);
+    EditTraces(EditSizingBoard(app.traces, TBoardSizeMm{100.4, 57.8}));
+    // Rows of vias joined by tracks on alternate faces, some vias left alone, pads on
+    // some: crossings, wide and thin tracks, overlapping faces.
+    for (int row = 0; row < 6; ++row) {
+      for (int column = 0; column < 8; ++column) {
+        TTraceVia via;
+        via.at = {60.0 + 110 * column + 7 * row, 50.0 + 85 * row};
+        EditTraces(EditAdding(app.traces, via));
+        if (column % 3 == 0) {
+          TTracePad pad;
+          pad.at = {via.at.x + 20, via.at.y + 15};
+          pad.pin = "U" + std::to_string(row) + "." + std::to_string(column);
+          EditTraces(EditAdding(app.traces, pad));
+        }
+        if (column > 0 && column % 4 != 0) {
+          const TTracePoint from = app.traces.vias[app.traces.vias.size() - 2].at;
+          EditTraces(EditAdding(app.traces, Track(row % 2 ? TFace::A : TFace::B,
+                                                  {from, {from.x + 50, via.at.y - 30}, via.at}, 0.15 + 0.2 * column)));
+        }
+      }
+    }
+    EditTraces(EditAdding(app.traces, Track(TFace::A, {{30, 30}, {900, 520}}, 0.6)));  // across everything
+    driver.Frame(300, 150, false);
+  }
+
+  std::vector<uint8_t> Picture() const {
+    const TPixmap& pixmap = *app.tracing.layer.pixmap;
+    return std::vector<uint8_t>(pixmap.pixels.begin(), pixmap.pixels.begin() + pixmap.pitch * pixmap.height);
+  }
+  // Pixels that differ between the picture after `edit` and the same painted whole.
+  int PaintedDifferently() {
+    // A key's edit is made in the frame that reads the key; the picture may follow in the next.
+    driver.Frame(300, 150, false);
+    driver.Frame(300, 150, false);
+    const std::vector<uint8_t> edited = Picture();
+    app.tracing.layer.edited.whole = true;
+    ++app.tracing.revision;
+    driver.Frame(300, 150, false);
+    const std::vector<uint8_t> whole = Picture();
+    int differing = 0;
+    for (size_t i = 0; i < whole.size(); i += 4) differing += std::memcmp(&whole[i], &edited[i], 4) != 0;
+    return differing;
+  }
+
+  TRecordingBackend recorder;
+  TAppDriver driver{&recorder};
+};
+
+TEST_F(TracePictureTest, AnEditPaintsWhereItReachedAsThePictureWhole) {
+  const struct {
+    const char* what;
+    std::function<TTraceEdit()> edit;
+  } edits[] = {
+      {"a track joining two vias left alone", [] {
+         return EditAdding(app.traces, Track(TFace::B, {app.traces.vias[4].at, app.traces.vias[12].at}, 0.4));
+       }},
+      {"a via in the middle of a net removed", [] { return EditRemoving(app.traces, {TItemRef::TKind::Via, 10}); }},
+      {"a via moved with its tracks", [] { return EditMoving(app.traces, {TItemRef::TKind::Via, 21}, 13.3, -7.6); }},
+      {"a pad moved onto a track", [] { return EditMoving(app.traces, {TItemRef::TKind::Pad, 2}, 0, -15); }},
+      {"a net named", [] {
+         const TNetlist& nets = CurrentNets();
+         return EditNamingNet(app.traces, nets.nets[nets.viaNet[3]], {TItemRef::TKind::Via, 3}, "GND");
+       }},
+      {"a far net given the same name", [] {
+         const TNetlist& nets = CurrentNets();
+         return EditNamingNet(app.traces, nets.nets[nets.viaNet[44]], {TItemRef::TKind::Via, 44}, "GND");
+       }},
+      {"the long track removed", [] {
+         return EditRemoving(app.traces, {TItemRef::TKind::Track, static_cast<int>(app.traces.tracks.size()) - 1});
+       }},
+  };
+  for (const int zoomKeys : {0, 2}) {
+    for (int i = 0; i < zoomKeys; ++i) {
+      FeedKeyPress('+');
+      driver.Frame(300, 150, false);
+    }
+    for (const auto& edit : edits) {
+      SCOPED_TRACE(std::string(edit.what) + (zoomKeys ? ", zoomed in" : ""));
+      EditTraces(edit.edit());
+      EXPECT_FALSE(app.tracing.layer.edited.whole) << "painted again only where it reached";
+      EXPECT_EQ(PaintedDifferently(), 0);
+      FeedKeyPress('Z', kModCtrl);  // and undone
+      EXPECT_EQ(PaintedDifferently(), 0);
+      FeedKeyPress('Y', kModCtrl);  // and made again
+      EXPECT_EQ(PaintedDifferently(), 0);
+    }
+  }
+}
+
+}  // namespace
