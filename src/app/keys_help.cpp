@@ -24,6 +24,7 @@ constexpr TKeyLine kKeyLines[] = {
     {"0  1  2  3", "choose that handle for the arrow keys"},
     {"Arrow keys", "move the handle last used by one pixel"},
     {"Shift + arrow keys", "move it by a quarter pixel"},
+    {"Shift + drop a handle", "onto the centre of the hole under it"},
     {"A  S  D", "Blend: mix at 25%, 50%, 75%"},
     {"Z  X  C", "Blend: mix at 0%, 50%, 100%"},
     {"Space, held", "Blend: only the picture the mix shows least"},

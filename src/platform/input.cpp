@@ -27,6 +27,7 @@ struct TInputState {
   // Per key and the modifiers held with it: presses, and presses plus auto-repeats.
   std::map<std::pair<int, int>, TKeyCounts> keyHits;
   std::set<int> keysDown;
+  int modifiersHeld = 0;
   std::deque<TTypedChar> typed;
   std::deque<std::string> dropped;
 };
@@ -84,6 +85,11 @@ int KeyDown(int keyCode) {
   return input.keysDown.count(keyCode) ? 1 : 0;
 }
 
+int ModifiersHeld() {
+  Pump();
+  return input.modifiersHeld;
+}
+
 int NextTypedChar() {
   Pump();
   if (input.typed.empty()) return 0;
@@ -124,10 +130,12 @@ void FeedKeyPress(int keyCode, int modifiers, bool autoRepeat) {
 }
 
 void FeedKeyRelease(int keyCode) { input.keysDown.erase(keyCode); }
+void FeedModifiersHeld(int modifiers) { input.modifiersHeld = modifiers; }
 void FeedTypedChar(int code) { input.typed.push_back({code, 0}); }
 void FeedFocusChange() {
   input.keyHits.clear();
   input.keysDown.clear();
+  input.modifiersHeld = 0;
 }
 std::string NextDroppedFile() {
   Pump();

@@ -38,6 +38,8 @@ int KeyChordHit(int keyCode, int modifiers);
 int KeyChordSteps(int keyCode, int modifiers);
 // 1 while the key is held, else 0.
 int KeyDown(int keyCode);
+// The modifier keys held now, as a bit set: for a mouse gesture that a modifier changes.
+int ModifiersHeld();
 // The next typed character code (backspace is 8), or 0 when none is waiting. Like a key
 // press, a character nobody takes by the end of the frame after the one it was typed in
 // is forgotten: letters typed where no text field is drawn never reach one later.
@@ -56,6 +58,7 @@ void FeedMouseButton(int button, bool down);
 void FeedMouseWheel(int steps);
 void FeedKeyPress(int keyCode, int modifiers = 0, bool autoRepeat = false);
 void FeedKeyRelease(int keyCode);
+void FeedModifiersHeld(int modifiers);
 void FeedTypedChar(int code);
 void FeedDroppedFile(const std::string& path);
 // Focus moved to or from the window: pending key hits are forgotten and no key counts

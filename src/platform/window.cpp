@@ -154,6 +154,7 @@ void HandleEvent(const SDL_Event& event) {
 void PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) HandleEvent(event);
+  FeedModifiersHeld(ModifiersOf(static_cast<Uint16>(SDL_GetModState())));
   if (SystemEndPending()) RunSystemEndHandler();
 }
 

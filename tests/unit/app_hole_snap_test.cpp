@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/blend_view/detail_view.h"
+#include "align/hole_near.h"
 #include "app/tracing/hole_snap.h"
 #include "platform/input.h"
 #include "platform/recording_backend.h"
@@ -125,3 +126,44 @@ TEST(HoleSnapTest, AViaPlacedNearAHoleLandsOnItsCentreOnThePhoto) {
 }
 
 }  // namespace
+
+TEST(HoleSnapTest, AHandleDroppedWithShiftLandsOnTheHolesCentreAndOnlyThen) {
+  // The photo at twice the canvas's size: a hole of 2.4 photo pixels' radius.
+  const THole hole = {800.35, 500.6, 2.4};
+  const std::string folder = MakeTempFolder();
+  const std::string photo = folder + "/board.bmp";
+  WriteTestBmp(photo, 2008, 1156, [&hole](int x, int y) {
+    const uint32_t grey = static_cast<uint32_t>(Grey({hole}, x, y));
+    return grey << 16 | grey << 8 | grey;
+  });
+  TRecordingBackend recorder;
+  TAppDriver driver(&recorder);
+  testing::internal::CaptureStdout();
+  driver.LoadIntoCurrentSlot(photo);
+  testing::internal::GetCapturedStdout();
+  const TAffine2 canvasToPicture = SlotCanvasToPicture(0);
+  const TVec2 holeOnCanvas = canvasToPicture.Inverse().Apply({hole.x, hole.y});
+  const int nearX = static_cast<int>(holeOnCanvas.x) + kCanvasX + 3;
+  const int nearY = static_cast<int>(holeOnCanvas.y) + kCanvasY - 2;
+  const auto handleOnPicture = [&canvasToPicture] {
+    return canvasToPicture.Apply({app.corners[0][0] - kCanvasX, app.corners[0][1] - kCanvasY});
+  };
+
+  // Dropped without Shift, the handle stays on the mouse's pixel.
+  driver.Drag(270, 250, nearX, nearY);
+  EXPECT_EQ(app.corners[0][0], static_cast<float>(nearX));
+  EXPECT_EQ(app.corners[0][1], static_cast<float>(nearY));
+
+  // Picked up again and dropped with Shift held: on the hole's centre in the photo.
+  FeedModifiersHeld(kModShift);
+  driver.Drag(nearX, nearY, nearX + 1, nearY);
+  EXPECT_NEAR(handleOnPicture().x, hole.x, 0.05);
+  EXPECT_NEAR(handleOnPicture().y, hole.y, 0.05);
+
+  // With Shift but no hole within reach, it stays where it was dropped.
+  driver.Drag(static_cast<int>(app.corners[0][0]), static_cast<int>(app.corners[0][1]), 300, 260);
+  EXPECT_EQ(app.corners[0][0], 300.0f);
+  EXPECT_EQ(app.corners[0][1], 260.0f);
+  FeedModifiersHeld(0);
+  std::filesystem::remove_all(folder);
+}

@@ -4,7 +4,9 @@
 #include <string>
 #include <utility>
 
+#include "align/hole_near.h"
 #include "app/app_state.h"
+#include "app/blend_view/detail_view.h"
 #include "app/input_focus.h"
 #include "platform/clock.h"
 #include "platform/draw.h"
@@ -13,6 +15,29 @@
 namespace {
 
 constexpr float kHandleReach = 15.0f;
+// How far from a dropped handle, in canvas pixels, a drilled hole still takes it.
+constexpr double kHoleSnapReach = 8.0;
+
+// A handle dropped with Shift held lands on the centre of the drilled hole nearest it in
+// the full-resolution photo, to a fraction of a photo pixel rather than the whole canvas
+// pixel the mouse was on. Without Shift a handle stays where it was dropped, as always.
+void SnapHandleToHole(int s, int k) {
+  if (!app.fullPictures[s]) return;
+  auto& c = app.corners[s];
+  const TAffine2 canvasToPicture = SlotCanvasToPicture(s);
+  const TVec2 onPicture = canvasToPicture.Apply({c[2 * k] - kCanvasX, c[2 * k + 1] - kCanvasY});
+  const auto& m = canvasToPicture.m;
+  const double picturePixelsPerCanvasPixel = std::sqrt(std::abs(m[0] * m[4] - m[1] * m[3]));
+  const TPixmap& photo = app.fullPictures[s]->Base();
+  const cv::Mat picture(photo.height, photo.width, photo.HasAlpha() ? CV_8UC4 : CV_8UC3,
+                        const_cast<uint8_t*>(photo.pixels.data()), static_cast<size_t>(photo.pitch));
+  const auto hole =
+      HoleCentreNear(picture, {onPicture.x, onPicture.y}, kHoleSnapReach * picturePixelsPerCanvasPixel);
+  if (!hole) return;
+  const TVec2 onCanvas = canvasToPicture.Inverse().Apply({hole->x, hole->y});
+  c[2 * k] = static_cast<float>(onCanvas.x + kCanvasX);
+  c[2 * k + 1] = static_cast<float>(onCanvas.y + kCanvasY);
+}
 
 }  // namespace
 
@@ -52,6 +77,7 @@ void DrawCorners() {
   // keeps following until the release however fast the mouse moves: a handle is never
   // dropped half-way just because the mouse outran its reach between two frames.
   if (!app.mouseDown) {
+    if (app.draggedCorner != -1 && (ModifiersHeld() & kModShift)) SnapHandleToHole(app.activeTab, app.draggedCorner);
     app.draggedCorner = -1;
     return;
   }
