@@ -328,18 +328,24 @@ TAlignResult AlignProjective(const TFace& faceA, const TFace& faceB, const std::
   });
   const auto winner = std::find_if(candidates.begin(), candidates.end(), [](const TCandidate& c) { return c.doubt.empty(); });
   if (winner == candidates.end()) return Failure(NoneProven(candidates, faceA, faceB));
+  // Every other proven way that pairs nearly as many holes fits as well as the winner.
+  std::vector<const TCandidate*> fitting = {&*winner};
   for (auto other = winner + 1; other != candidates.end(); ++other) {
-    if (!other->doubt.empty() || SameWay(other->bToA, winner->bToA, quadB)) continue;
-    if (double(other->evidence.pairs.size()) >= kClearWinShare * double(winner->evidence.pairs.size())) {
-      // Without both outlines the ways tried are only guesses from the holes' spread.
-      if (!faceA.outline || !faceB.outline) return Failure(NoOutline(faceA, faceB));
-      return Failure("two ways of lining them up fit equally well");
-    }
-    break;
+    if (!other->doubt.empty()) continue;
+    if (double(other->evidence.pairs.size()) < kClearWinShare * double(winner->evidence.pairs.size())) break;
+    const bool seen = std::any_of(fitting.begin(), fitting.end(),
+                                  [&](const TCandidate* way) { return SameWay(other->bToA, way->bToA, quadB); });
+    if (!seen) fitting.push_back(&*other);
   }
+  // Without both outlines the ways tried are only guesses from the holes' spread.
+  if (fitting.size() > 1 && (!faceA.outline || !faceB.outline)) return Failure(NoOutline(faceA, faceB));
   if (!keepGoing(1)) return Failure("stopped");
-  return Success(*winner, faceA, faceB,
-                 faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
+  TAlignResult result = Success(*winner, faceA, faceB,
+                                faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
+  if (fitting.size() > 1) {
+    for (const TCandidate* way : fitting) result.ways.push_back(Success(*way, faceA, faceB, faceA.outline->corners));
+  }
+  return result;
 }
 
 // Whether two pairings pair the same holes.
@@ -396,7 +402,16 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
   const TFace faceB = surveyB.get();
   if (progress && !progress(0.6f)) return Failure("stopped");
   TAlignResult result = AlignProjective(faceA, faceB, start, progress);
-  if (result.aligned) CorrectLensAndPairAgain(result, faceA, faceB);
+  if (!result.aligned) return result;
+  if (result.ways.empty()) {
+    CorrectLensAndPairAgain(result, faceA, faceB);
+    return result;
+  }
+  // Each way that fits is measured through its own lenses; the result is the first.
+  std::vector<TAlignResult> ways = std::move(result.ways);
+  for (TAlignResult& way : ways) CorrectLensAndPairAgain(way, faceA, faceB);
+  result = ways.front();
+  result.ways = std::move(ways);
   return result;
 }
 

@@ -402,6 +402,44 @@ TEST(Align, SaysWhyItCannot) {
   EXPECT_EQ(stopped.reason, "stopped");
 }
 
+// A protoboard: a regular grid of holes on a rectangle, the same turned half round or
+// mirrored either way. Every way that fits is offered, best first, for the user to choose.
+TEST(Align, OffersEveryWayASymmetricBoardFits) {
+  std::vector<TDrawnHole> grid;
+  for (int column = 0; column < 7; ++column) {
+    for (int row = 0; row < 4; ++row) grid.push_back({20 + 10.0 * column, 15 + 10.0 * row, 1.0});
+  }
+  const cv::Size size(1200, 900);
+  const cv::Matx33d boardToA = Camera(0, 0, false, 9, size), boardToB = Camera(25, 5, true, 9, size);
+  const cv::Mat a = Photograph(DrawFace(grid), boardToA, size), b = Photograph(DrawFace(grid), boardToB, size);
+  const TAlignResult result = Align(PictureOf(a), PictureOf(b), std::nullopt);
+  ASSERT_TRUE(result.aligned) << result.reason;
+  ASSERT_GE(result.ways.size(), 2u);
+  EXPECT_EQ(result.ways.front().bToA, result.bToA);
+  bool truthOffered = false;
+  for (size_t i = 0; i < result.ways.size(); ++i) {
+    const TAlignResult& way = result.ways[i];
+    EXPECT_TRUE(way.aligned);
+    EXPECT_TRUE(way.ways.empty());
+    EXPECT_GE(way.holes.size(), grid.size() * 8 / 10) << "way " << i;
+    truthOffered = truthOffered || WorstError(way, grid, boardToA, boardToB) < 0.5;
+    // Each way puts B's board somewhere else on A's: its first corner lands elsewhere.
+    const cv::Point2d corner = Apply(boardToB, {0, 0});
+    for (size_t j = 0; j < i; ++j) {
+      const TAlignPoint one = MapBToA(way, {corner.x, corner.y}), other = MapBToA(result.ways[j], {corner.x, corner.y});
+      EXPECT_GT(std::hypot(one.x - other.x, one.y - other.y), 100) << "ways " << j << " and " << i;
+    }
+  }
+  EXPECT_TRUE(truthOffered);
+
+  // A board that fits one way only offers none.
+  const std::vector<TDrawnHole> scattered = ScatteredHoles(5, 30);
+  const TAlignResult single = Align(PictureOf(Photograph(DrawFace(scattered), boardToA, size)),
+                                    PictureOf(Photograph(DrawFace(scattered), boardToB, size)), std::nullopt);
+  ASSERT_TRUE(single.aligned) << single.reason;
+  EXPECT_TRUE(single.ways.empty());
+}
+
 // Evidence a mapping was not fitted to: B's holes are A's under `truth`, a row of them
 // evenly spaced, the rest scattered; the board's silhouette is a rectangle round them.
 class MappingCheck : public ::testing::Test {
