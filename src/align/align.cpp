@@ -48,6 +48,7 @@ struct TFace {
   cv::Mat rgb;  // a header on the caller's pixels, 3 channels (RGB) or 4 (RGBA)
   std::vector<TFoundHole> holes;
   std::optional<TBoardOutline> outline;
+  TOutlineMiss outlineMiss = TOutlineMiss::None;
 
   TFaceEvidence Evidence() const { return {holes, rgb.size(), outline}; }
 };
@@ -90,7 +91,9 @@ TFace Survey(const TAlignPicture& picture) {
   TFace face;
   face.rgb = Header(picture);
   face.holes = FindHoles(face.rgb);
-  face.outline = FindBoardOutline(face.rgb, face.holes);
+  TOutlineSearch search = FindBoardOutline(face.rgb, face.holes);
+  face.outline = std::move(search.outline);
+  face.outlineMiss = search.miss;
   if (face.outline) KeepHolesOnBoard(face.holes, *face.outline);
   return face;
 }
@@ -147,7 +150,7 @@ struct TCandidate {
 
 // The face as a pinhole camera would have seen it: its holes and outline straightened.
 TFace Straightened(const TFace& face, const TLens& lens) {
-  TFace straight{face.rgb, face.holes, face.outline};
+  TFace straight{face.rgb, face.holes, face.outline, face.outlineMiss};
   auto straighten = [&lens](cv::Point2d& p) {
     const TLensPoint pinhole = lens.Undistort({p.x, p.y});
     p = {pinhole.x, pinhole.y};
@@ -225,9 +228,29 @@ TAlignResult Success(const TCandidate& candidate, const TFace& a, const TFace& b
   return result;
 }
 
+std::string OutlineMissing(TOutlineMiss miss) {
+  switch (miss) {
+    case TOutlineMiss::CutByEdge: return "the board is not wholly in the photo";
+    case TOutlineMiss::EveryEdge: return "the board's colour runs to every edge of the photo, so its outline cannot be found";
+    case TOutlineMiss::None:
+    case TOutlineMiss::TooFewHoles:
+    case TOutlineMiss::NoRegion: break;
+  }
+  return "the board's outline cannot be found";
+}
+
+// Why the faces could only be guessed at, for each face whose outline did not show.
 std::string NoOutline(const TFace& a, const TFace& b) {
-  const std::string which = !a.outline && !b.outline ? "Images A and B" : !a.outline ? "Image A" : "Image B";
-  return which + ": the board is not wholly in the photo; put the handles roughly on four features and align again";
+  const std::string advice = "; put the handles roughly on four features and align again";
+  if (!a.outline && !b.outline && a.outlineMiss == b.outlineMiss) {
+    return "Images A and B: " + OutlineMissing(a.outlineMiss) + advice;
+  }
+  std::string text;
+  for (const TFace* face : {&a, &b}) {
+    if (face->outline) continue;
+    text += (text.empty() ? "" : "; ") + std::string(face == &a ? "Image A: " : "Image B: ") + OutlineMissing(face->outlineMiss);
+  }
+  return text + advice;
 }
 
 // Whether a refined mapping is better than the start it came from, judged on all the

@@ -260,7 +260,7 @@ TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   }
   cv::Mat grey;
   cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
-  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey));
+  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
   ASSERT_TRUE(outline);
   const std::vector<cv::Point2f> edge = {cv::Point2f(board.x - 0.5f, board.y - 0.5f),
                                          cv::Point2f(board.x + board.width - 0.5f, board.y - 0.5f),
@@ -272,6 +272,43 @@ TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   }
   EXPECT_LT(furthest, 3 * outline->tracedPixel);
 }
+
+// Why no outline was found is told apart: a board cut by the photo's edge is not wholly
+// in the photo, but a table lit into the board's own colour runs to every edge, and
+// nothing there says the board is partly out of view.
+struct TOutlineCase {
+  const char* name;
+  cv::Rect board;
+  cv::Scalar table;
+  TOutlineMiss miss;
+};
+
+class OutlineMisses : public ::testing::TestWithParam<TOutlineCase> {};
+
+TEST_P(OutlineMisses, SayWhyNoOutlineShows) {
+  const TOutlineCase& c = GetParam();
+  cv::Mat photo(600, 800, CV_8UC3, c.table);
+  photo(c.board & cv::Rect(0, 0, photo.cols, photo.rows)).setTo(cv::Scalar(24, 92, 48));
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 6; ++column) {
+      const cv::Point centre(230 + 70 * column, 200 + 70 * row);
+      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
+      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
+    }
+  }
+  cv::Mat grey;
+  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
+  const TOutlineSearch search = FindBoardOutline(photo, FindHoles(grey));
+  EXPECT_EQ(search.miss, c.miss);
+  EXPECT_EQ(search.outline.has_value(), c.miss == TOutlineMiss::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FindBoardOutline, OutlineMisses,
+    ::testing::Values(TOutlineCase{"whollyInThePhoto", {150, 120, 500, 360}, {112, 100, 86}, TOutlineMiss::None},
+                      TOutlineCase{"cutByTheRightEdge", {150, 120, 700, 360}, {112, 100, 86}, TOutlineMiss::CutByEdge},
+                      TOutlineCase{"tableOfTheBoardsColour", {150, 120, 500, 360}, {24, 92, 48}, TOutlineMiss::EveryEdge}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RefineOnHoles, RecoversAMirroredTurnedMappingPastHolesOnOneFaceOnly) {
   std::mt19937 random(5);
