@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <string>
 
 #include <opencv2/imgproc.hpp>
 
@@ -225,8 +227,9 @@ TEST_F(AlignmentRunTest, AlignPressedAgainShowsTheNextWayASymmetricBoardFitsAndT
   ShowBlendTab();
   StartAlignment();
   FramesWhileAligning();
-  size_t count = 0;
-  ASSERT_EQ(std::sscanf(app.alignStatus.c_str(), "Way 1 of %zu that fit", &count), 1) << app.alignStatus;
+  const std::string first = "Way 1 of ";
+  ASSERT_EQ(app.alignStatus.rfind(first, 0), 0u) << app.alignStatus;
+  const size_t count = std::stoul(app.alignStatus.substr(first.size()));
   ASSERT_GE(count, 2u);
   // The band shows the line whole.
   driver.Frame(0, 0, false);
