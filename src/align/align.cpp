@@ -48,6 +48,7 @@ struct TFace {
   cv::Mat rgb;  // a header on the caller's pixels, 3 channels (RGB) or 4 (RGBA)
   std::vector<TFoundHole> holes;
   std::optional<TBoardOutline> outline;
+  TOutlineMiss outlineMiss = TOutlineMiss::None;
 
   TFaceEvidence Evidence() const { return {holes, rgb.size(), outline}; }
 };
@@ -90,7 +91,9 @@ TFace Survey(const TAlignPicture& picture) {
   TFace face;
   face.rgb = Header(picture);
   face.holes = FindHoles(face.rgb);
-  face.outline = FindBoardOutline(face.rgb, face.holes);
+  TOutlineSearch search = FindBoardOutline(face.rgb, face.holes);
+  face.outline = std::move(search.outline);
+  face.outlineMiss = search.miss;
   if (face.outline) KeepHolesOnBoard(face.holes, *face.outline);
   return face;
 }
@@ -147,7 +150,7 @@ struct TCandidate {
 
 // The face as a pinhole camera would have seen it: its holes and outline straightened.
 TFace Straightened(const TFace& face, const TLens& lens) {
-  TFace straight{face.rgb, face.holes, face.outline};
+  TFace straight{face.rgb, face.holes, face.outline, face.outlineMiss};
   auto straighten = [&lens](cv::Point2d& p) {
     const TLensPoint pinhole = lens.Undistort({p.x, p.y});
     p = {pinhole.x, pinhole.y};
@@ -225,9 +228,29 @@ TAlignResult Success(const TCandidate& candidate, const TFace& a, const TFace& b
   return result;
 }
 
+std::string OutlineMissing(TOutlineMiss miss) {
+  switch (miss) {
+    case TOutlineMiss::CutByEdge: return "the board is not wholly in the photo";
+    case TOutlineMiss::EveryEdge: return "the board's colour runs to every edge of the photo, so its outline cannot be found";
+    case TOutlineMiss::None:
+    case TOutlineMiss::TooFewHoles:
+    case TOutlineMiss::NoRegion: break;
+  }
+  return "the board's outline cannot be found";
+}
+
+// Why the faces could only be guessed at, for each face whose outline did not show.
 std::string NoOutline(const TFace& a, const TFace& b) {
-  const std::string which = !a.outline && !b.outline ? "Images A and B" : !a.outline ? "Image A" : "Image B";
-  return which + ": the board is not wholly in the photo; put the handles roughly on four features and align again";
+  const std::string advice = "; put the handles roughly on four features and align again";
+  if (!a.outline && !b.outline && a.outlineMiss == b.outlineMiss) {
+    return "Images A and B: " + OutlineMissing(a.outlineMiss) + advice;
+  }
+  std::string text;
+  for (const TFace* face : {&a, &b}) {
+    if (face->outline) continue;
+    text += (text.empty() ? "" : "; ") + std::string(face == &a ? "Image A: " : "Image B: ") + OutlineMissing(face->outlineMiss);
+  }
+  return text + advice;
 }
 
 // Whether a refined mapping is better than the start it came from, judged on all the
@@ -328,18 +351,24 @@ TAlignResult AlignProjective(const TFace& faceA, const TFace& faceB, const std::
   });
   const auto winner = std::find_if(candidates.begin(), candidates.end(), [](const TCandidate& c) { return c.doubt.empty(); });
   if (winner == candidates.end()) return Failure(NoneProven(candidates, faceA, faceB));
+  // Every other proven way that pairs nearly as many holes fits as well as the winner.
+  std::vector<const TCandidate*> fitting = {&*winner};
   for (auto other = winner + 1; other != candidates.end(); ++other) {
-    if (!other->doubt.empty() || SameWay(other->bToA, winner->bToA, quadB)) continue;
-    if (double(other->evidence.pairs.size()) >= kClearWinShare * double(winner->evidence.pairs.size())) {
-      // Without both outlines the ways tried are only guesses from the holes' spread.
-      if (!faceA.outline || !faceB.outline) return Failure(NoOutline(faceA, faceB));
-      return Failure("two ways of lining them up fit equally well");
-    }
-    break;
+    if (!other->doubt.empty()) continue;
+    if (double(other->evidence.pairs.size()) < kClearWinShare * double(winner->evidence.pairs.size())) break;
+    const bool seen = std::any_of(fitting.begin(), fitting.end(),
+                                  [&](const TCandidate* way) { return SameWay(other->bToA, way->bToA, quadB); });
+    if (!seen) fitting.push_back(&*other);
   }
+  // Without both outlines the ways tried are only guesses from the holes' spread.
+  if (fitting.size() > 1 && (!faceA.outline || !faceB.outline)) return Failure(NoOutline(faceA, faceB));
   if (!keepGoing(1)) return Failure("stopped");
-  return Success(*winner, faceA, faceB,
-                 faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
+  TAlignResult result = Success(*winner, faceA, faceB,
+                                faceA.outline ? std::optional(faceA.outline->corners) : FrameAroundShared(*winner, faceA));
+  if (fitting.size() > 1) {
+    for (const TCandidate* way : fitting) result.ways.push_back(Success(*way, faceA, faceB, faceA.outline->corners));
+  }
+  return result;
 }
 
 // Whether two pairings pair the same holes.
@@ -396,7 +425,16 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
   const TFace faceB = surveyB.get();
   if (progress && !progress(0.6f)) return Failure("stopped");
   TAlignResult result = AlignProjective(faceA, faceB, start, progress);
-  if (result.aligned) CorrectLensAndPairAgain(result, faceA, faceB);
+  if (!result.aligned) return result;
+  if (result.ways.empty()) {
+    CorrectLensAndPairAgain(result, faceA, faceB);
+    return result;
+  }
+  // Each way that fits is measured through its own lenses; the result is the first.
+  std::vector<TAlignResult> ways = std::move(result.ways);
+  for (TAlignResult& way : ways) CorrectLensAndPairAgain(way, faceA, faceB);
+  result = ways.front();
+  result.ways = std::move(ways);
   return result;
 }
 

@@ -70,6 +70,11 @@ struct TAlignResult {
   // Refining from a start that the holes could not better: the start's own residuals
   // (the start is already as good as it gets).
   bool startKept = false;
+  // A board that looks the same turned or mirrored (a grid of holes, mounting holes on a
+  // rectangle) fits several ways equally well, and only the user's eye can tell them
+  // apart: then every way that fits, best first, the first being this result itself
+  // (their own `ways` empty). Empty when one way wins clearly.
+  std::vector<TAlignResult> ways;
 };
 
 // Reports progress from 0 to 1; returns false to stop the work (the result then says

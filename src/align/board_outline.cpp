@@ -117,9 +117,15 @@ std::vector<THoleGroup> GroupByColourAround(const cv::Mat& small, const std::vec
   return groups;
 }
 
-// The outline, in the small copy's pixels, of the region of `board`'s colour that holds
-// most of `holePoints`; none when that region is cut by the photo's edge.
-std::optional<std::vector<cv::Point>> RegionOfColour(const cv::Mat& small, const cv::Vec3d& board,
+// A region of one colour: its outline in the small copy's pixels, or why there is none.
+struct TRegion {
+  std::vector<cv::Point> outline;
+  TOutlineMiss miss = TOutlineMiss::None;
+};
+
+// The outline of the region of `board`'s colour that holds most of `holePoints`; none
+// when that region is cut by the photo's edge.
+TRegion RegionOfColour(const cv::Mat& small, const cv::Vec3d& board,
                                                      const std::vector<cv::Point>& holePoints, int closing) {
   std::vector<cv::Point> holeHull;
   cv::convexHull(holePoints, holeHull);
@@ -164,14 +170,15 @@ std::optional<std::vector<cv::Point>> RegionOfColour(const cv::Mat& small, const
       outline = &contour;
     }
   }
-  if (!outline || mostHoles * 2 < int(holePoints.size())) return std::nullopt;
-  // A board cut by the photo's edge has no outline to trust.
+  if (!outline || mostHoles * 2 < int(holePoints.size())) return {{}, TOutlineMiss::NoRegion};
+  // A board cut by the photo's edge has no outline to trust; a region that reaches every
+  // edge is no board's outline at all.
   const cv::Rect bounds = cv::boundingRect(*outline);
-  if (bounds.x <= 1 || bounds.y <= 1 || bounds.x + bounds.width >= small.cols - 1 ||
-      bounds.y + bounds.height >= small.rows - 1) {
-    return std::nullopt;
-  }
-  return *outline;
+  const int edgesReached = (bounds.x <= 1) + (bounds.y <= 1) + (bounds.x + bounds.width >= small.cols - 1) +
+                           (bounds.y + bounds.height >= small.rows - 1);
+  if (edgesReached == 4) return {{}, TOutlineMiss::EveryEdge};
+  if (edgesReached > 0) return {{}, TOutlineMiss::CutByEdge};
+  return {*outline, TOutlineMiss::None};
 }
 
 bool LooksLikeTable(const cv::Vec3b& pixel, const cv::Vec3d& table) {
@@ -304,8 +311,8 @@ std::optional<std::array<cv::Point2d, 4>> FourSidedCorners(const std::vector<cv:
 
 }  // namespace
 
-std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
-  if (holes.size() < 3 || rgb.empty()) return std::nullopt;
+TOutlineSearch FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes) {
+  if (holes.size() < 3 || rgb.empty()) return {std::nullopt, TOutlineMiss::TooFewHoles};
   // A photo many times the working size is first reduced by a whole factor, which OpenCV
   // does far faster than any other: its colours are averaged all the same.
   const int whole = std::max(1, std::max(rgb.cols, rgb.rows) / (kWholeReductionFrom * kWorkingSide));
@@ -328,14 +335,19 @@ std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vec
   // board's mask, not the copper pour under it, whose region spills into the shadow).
   const std::vector<THoleGroup> groups = GroupByColourAround(small, holes, scale);
   std::optional<std::vector<cv::Point>> outline;
+  // Where none is found, the reason is the largest group's: most likely the board's holes.
+  TOutlineMiss miss = TOutlineMiss::NoRegion;
   for (size_t g = 0; g < groups.size() && g < kGroupsTried && groups[g].points.size() >= 3; ++g) {
-    std::optional<std::vector<cv::Point>> region = RegionOfColour(small, groups[g].colour, groups[g].points, closing);
-    if (!region) continue;
-    if (!outline || (!Overlap(*outline, *region) && cv::contourArea(*region) > cv::contourArea(*outline))) {
-      outline = std::move(region);
+    TRegion region = RegionOfColour(small, groups[g].colour, groups[g].points, closing);
+    if (region.miss != TOutlineMiss::None) {
+      if (g == 0) miss = region.miss;
+      continue;
+    }
+    if (!outline || (!Overlap(*outline, region.outline) && cv::contourArea(region.outline) > cv::contourArea(*outline))) {
+      outline = std::move(region.outline);
     }
   }
-  if (!outline) return std::nullopt;
+  if (!outline) return {std::nullopt, miss};
   std::vector<cv::Point> hull;
   cv::convexHull(*outline, hull);
 
@@ -348,5 +360,5 @@ std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vec
   // does not widen; the silhouette, the evidence for any shape, takes in the edge's artwork.
   for (const cv::Point& p : TakeInEdgeArtwork(small, *outline, closing)) board.silhouette.push_back(toPhoto(p));
   board.tracedPixel = 1 / scale;
-  return board;
+  return {board, TOutlineMiss::None};
 }

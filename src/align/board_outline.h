@@ -23,5 +23,16 @@ struct TBoardOutline {
   double tracedPixel = 1;
 };
 
-// None when no board lies wholly inside the photo.
-std::optional<TBoardOutline> FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes);
+// Why a photo gave no outline, so that the user hears the true cause: too few holes to
+// learn the board's colour from, no region of that colour holding most of its holes, a
+// region cut by the photo's edge (the board is not wholly in it), or one that runs to
+// every edge of the photo (a table lit or shaded into the board's colour, or a close-up
+// with no edge in view), where nothing tells board from table.
+enum class TOutlineMiss { None, TooFewHoles, NoRegion, CutByEdge, EveryEdge };
+
+struct TOutlineSearch {
+  std::optional<TBoardOutline> outline;
+  TOutlineMiss miss = TOutlineMiss::None;  // None exactly when the outline was found
+};
+
+TOutlineSearch FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole>& holes);

@@ -40,6 +40,7 @@ constexpr int kSlotCount = 2;
 
 struct TExportJob;
 struct TAlignJob;
+struct TAlignWays;
 struct TPictureLoadJob;
 
 // The handles, orientations and view that an alignment replaces, and the ones it sets:
@@ -231,6 +232,9 @@ struct TAppState {
   // the last one, the handles it set (the rings show while they are kept), the shared
   // holes for the "Holes" option, and a blend to make afresh once the new grabs are taken.
   std::shared_ptr<TAlignJob> alignJob;
+  // The ways a symmetric board fits, kept from the run that found them, while the
+  // pictures and the handles are those the way shown set.
+  std::shared_ptr<TAlignWays> alignWays;
   std::string alignStatus;
   TAlignmentSnapshot alignedState;
   std::vector<TShownHole> alignedHoles;

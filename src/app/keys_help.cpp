@@ -33,7 +33,7 @@ constexpr TKeyLine kKeyLines[] = {
     {"0", "Blend: back to the whole picture"},
     {"Right or middle drag", "Blend: move the zoomed view"},
     {"Colour, then click", "Blend: drop a mark of that colour"},
-    {"L", "Blend: line the faces up by their holes"},
+    {"L", "Blend: align by holes; again: the next way"},
     {"T", "Blend: trace tracks, vias and pads, or marks"},
     {"F, N, M", "Tracing: other face; list of nets; ruler"},
     {"Esc or right click", "Tracing: end the track"},

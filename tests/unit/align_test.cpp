@@ -260,7 +260,7 @@ TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   }
   cv::Mat grey;
   cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
-  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey));
+  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
   ASSERT_TRUE(outline);
   const std::vector<cv::Point2f> edge = {cv::Point2f(board.x - 0.5f, board.y - 0.5f),
                                          cv::Point2f(board.x + board.width - 0.5f, board.y - 0.5f),
@@ -272,6 +272,43 @@ TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   }
   EXPECT_LT(furthest, 3 * outline->tracedPixel);
 }
+
+// Why no outline was found is told apart: a board cut by the photo's edge is not wholly
+// in the photo, but a table lit into the board's own colour runs to every edge, and
+// nothing there says the board is partly out of view.
+struct TOutlineCase {
+  const char* name;
+  cv::Rect board;
+  cv::Scalar table;
+  TOutlineMiss miss;
+};
+
+class OutlineMisses : public ::testing::TestWithParam<TOutlineCase> {};
+
+TEST_P(OutlineMisses, SayWhyNoOutlineShows) {
+  const TOutlineCase& c = GetParam();
+  cv::Mat photo(600, 800, CV_8UC3, c.table);
+  photo(c.board & cv::Rect(0, 0, photo.cols, photo.rows)).setTo(cv::Scalar(24, 92, 48));
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 6; ++column) {
+      const cv::Point centre(230 + 70 * column, 200 + 70 * row);
+      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
+      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
+    }
+  }
+  cv::Mat grey;
+  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
+  const TOutlineSearch search = FindBoardOutline(photo, FindHoles(grey));
+  EXPECT_EQ(search.miss, c.miss);
+  EXPECT_EQ(search.outline.has_value(), c.miss == TOutlineMiss::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FindBoardOutline, OutlineMisses,
+    ::testing::Values(TOutlineCase{"whollyInThePhoto", {150, 120, 500, 360}, {112, 100, 86}, TOutlineMiss::None},
+                      TOutlineCase{"cutByTheRightEdge", {150, 120, 700, 360}, {112, 100, 86}, TOutlineMiss::CutByEdge},
+                      TOutlineCase{"tableOfTheBoardsColour", {150, 120, 500, 360}, {24, 92, 48}, TOutlineMiss::EveryEdge}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RefineOnHoles, RecoversAMirroredTurnedMappingPastHolesOnOneFaceOnly) {
   std::mt19937 random(5);
@@ -400,6 +437,44 @@ TEST(Align, SaysWhyItCannot) {
   const TAlignResult stopped = Align(PictureOf(a5), PictureOf(b5), std::nullopt, [](float) { return false; });
   EXPECT_FALSE(stopped.aligned);
   EXPECT_EQ(stopped.reason, "stopped");
+}
+
+// A protoboard: a regular grid of holes on a rectangle, the same turned half round or
+// mirrored either way. Every way that fits is offered, best first, for the user to choose.
+TEST(Align, OffersEveryWayASymmetricBoardFits) {
+  std::vector<TDrawnHole> grid;
+  for (int column = 0; column < 7; ++column) {
+    for (int row = 0; row < 4; ++row) grid.push_back({20 + 10.0 * column, 15 + 10.0 * row, 1.0});
+  }
+  const cv::Size size(1200, 900);
+  const cv::Matx33d boardToA = Camera(0, 0, false, 9, size), boardToB = Camera(25, 5, true, 9, size);
+  const cv::Mat a = Photograph(DrawFace(grid), boardToA, size), b = Photograph(DrawFace(grid), boardToB, size);
+  const TAlignResult result = Align(PictureOf(a), PictureOf(b), std::nullopt);
+  ASSERT_TRUE(result.aligned) << result.reason;
+  ASSERT_GE(result.ways.size(), 2u);
+  EXPECT_EQ(result.ways.front().bToA, result.bToA);
+  bool truthOffered = false;
+  for (size_t i = 0; i < result.ways.size(); ++i) {
+    const TAlignResult& way = result.ways[i];
+    EXPECT_TRUE(way.aligned);
+    EXPECT_TRUE(way.ways.empty());
+    EXPECT_GE(way.holes.size(), grid.size() * 8 / 10) << "way " << i;
+    truthOffered = truthOffered || WorstError(way, grid, boardToA, boardToB) < 0.5;
+    // Each way puts B's board somewhere else on A's: its first corner lands elsewhere.
+    const cv::Point2d corner = Apply(boardToB, {0, 0});
+    for (size_t j = 0; j < i; ++j) {
+      const TAlignPoint one = MapBToA(way, {corner.x, corner.y}), other = MapBToA(result.ways[j], {corner.x, corner.y});
+      EXPECT_GT(std::hypot(one.x - other.x, one.y - other.y), 100) << "ways " << j << " and " << i;
+    }
+  }
+  EXPECT_TRUE(truthOffered);
+
+  // A board that fits one way only offers none.
+  const std::vector<TDrawnHole> scattered = ScatteredHoles(5, 30);
+  const TAlignResult single = Align(PictureOf(Photograph(DrawFace(scattered), boardToA, size)),
+                                    PictureOf(Photograph(DrawFace(scattered), boardToB, size)), std::nullopt);
+  ASSERT_TRUE(single.aligned) << single.reason;
+  EXPECT_TRUE(single.ways.empty());
 }
 
 // Evidence a mapping was not fitted to: B's holes are A's under `truth`, a row of them

@@ -5,8 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <numbers>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
 
 #include "app/alignment/align_action.h"
 #include "app/app_state.h"
@@ -26,6 +31,36 @@ std::shared_ptr<TMipPyramid> PyramidOf(const TSamplePhoto& photo) {
   for (int y = 0; y < photo.height; ++y) {
     std::memcpy(pixmap->pixels.data() + size_t(y) * size_t(pixmap->pitch), photo.rgb.data() + size_t(y) * photo.width * 3,
                 size_t(photo.width) * 3);
+  }
+  return BuildMipPyramid(pixmap);
+}
+
+// A protoboard 100 x 60 mm with a grid of holes in gold rings: the same turned half
+// round or mirrored. Photographed from below, it shows mirrored, turned and shifted.
+std::shared_ptr<TMipPyramid> ProtoboardPhoto(bool fromBelow) {
+  constexpr double kPixelsPerMm = 9;
+  constexpr int kShift = 4;  // sub-pixel bits for OpenCV's drawing
+  const double turn = (fromBelow ? 20 : 0) * std::numbers::pi / 180;
+  const cv::Point2d centre = fromBelow ? cv::Point2d(640, 470) : cv::Point2d(600, 450);
+  auto at = [&](double xMm, double yMm) {
+    const double x = (fromBelow ? -1 : 1) * (xMm - 50) * kPixelsPerMm, y = (yMm - 30) * kPixelsPerMm;
+    const cv::Point2d p = centre + cv::Point2d(x * std::cos(turn) - y * std::sin(turn), x * std::sin(turn) + y * std::cos(turn));
+    return cv::Point(int(std::lround(p.x * (1 << kShift))), int(std::lround(p.y * (1 << kShift))));
+  };
+  cv::Mat photo(900, 1200, CV_8UC3, cv::Scalar(112, 100, 86));
+  const std::vector<cv::Point> board = {at(0, 0), at(100, 0), at(100, 60), at(0, 60)};
+  cv::fillConvexPoly(photo, board, cv::Scalar(48, 92, 24), cv::LINE_AA, kShift);
+  for (const double diameter : {2.0, 1.0}) {
+    for (int column = 0; column < 7; ++column) {
+      for (int row = 0; row < 4; ++row) {
+        cv::circle(photo, at(20 + 10.0 * column, 15 + 10.0 * row), int(diameter / 2 * kPixelsPerMm * (1 << kShift)),
+                   diameter > 1 ? cv::Scalar(96, 176, 214) : cv::Scalar(14, 15, 16), cv::FILLED, cv::LINE_AA, kShift);
+      }
+    }
+  }
+  auto pixmap = TPixmap::Create(photo.cols, photo.rows, TPixelFormat::RGB8);
+  for (int y = 0; y < photo.rows; ++y) {
+    std::memcpy(pixmap->pixels.data() + size_t(y) * size_t(pixmap->pitch), photo.ptr(y), size_t(photo.cols) * 3);
   }
   return BuildMipPyramid(pixmap);
 }
@@ -53,6 +88,15 @@ class AlignmentRunTest : public ::testing::Test {
     StartAlignment();
     FramesWhileAligning();
     ASSERT_EQ(app.alignStatus.rfind("Aligned on ", 0), 0u) << app.alignStatus;
+  }
+
+  // The Blend tab shown, over pictures of the canvas's size, so that the band is drawn.
+  void ShowBlendTab() {
+    for (int s = 0; s < kSlotCount; ++s) {
+      app.images[s] = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
+      app.canvasGrabs[s] = TPixmap::Create(1004, 578, TPixelFormat::RGBA8);
+    }
+    driver.SelectTab(2);
   }
 
   const TSamplePair* pair_ = nullptr;
@@ -114,11 +158,7 @@ TEST_F(AlignmentRunTest, TheLineAndTheRingsGoWhenThePicturesOrHandlesChange) {
 TEST_F(AlignmentRunTest, ALongLineFitsTheBandAndTheKeysHelpShowsItWhole) {
   // The same photo as both faces: refused, with advice too long for the band.
   app.fullPictures[1] = app.fullPictures[0];
-  for (int s = 0; s < kSlotCount; ++s) {
-    app.images[s] = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
-    app.canvasGrabs[s] = TPixmap::Create(1004, 578, TPixelFormat::RGBA8);
-  }
-  driver.SelectTab(2);
+  ShowBlendTab();
   StartAlignment();
   FramesWhileAligning();
   const std::string line = "Not aligned: Images A and B are the same picture: load the photo of the other face as B";
@@ -180,6 +220,58 @@ TEST_F(AlignmentRunTest, CtrlZTakesBackTheMarksPlacedAfterTheAlignmentFirst) {
   EXPECT_FALSE(app.alignedHoles.empty()) << "the rings come back with it";
   CtrlKey(driver, 'Y');
   EXPECT_EQ(app.marks.size(), 1u);
+}
+
+TEST_F(AlignmentRunTest, AlignPressedAgainShowsTheNextWayASymmetricBoardFitsAndTheFirstAfterTheLast) {
+  app.fullPictures = {ProtoboardPhoto(false), ProtoboardPhoto(true)};
+  ShowBlendTab();
+  StartAlignment();
+  FramesWhileAligning();
+  const std::string first = "Way 1 of ";
+  ASSERT_EQ(app.alignStatus.rfind(first, 0), 0u) << app.alignStatus;
+  const size_t count = std::stoul(app.alignStatus.substr(first.size()));
+  ASSERT_GE(count, 2u);
+  // The band shows the line whole.
+  driver.Frame(0, 0, false);
+  const auto texts = recorder.Of(TDrawOp::Text);
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const TDrawCall& call) { return call.text == app.alignStatus; }));
+  std::vector<TAlignmentSnapshot> shown;
+  for (size_t press = 1; press <= count; ++press) {
+    shown.push_back(app.alignedState);
+    driver.Frame(0, 0, false);
+    StartAlignment();
+    EXPECT_FALSE(AlignmentRunning()) << "the ways are kept from the first run";
+    const size_t way = press % count;
+    EXPECT_EQ(app.alignStatus, "Way " + std::to_string(way + 1) + " of " + std::to_string(count) +
+                                   " that fit: check by eye, Align for the next");
+    EXPECT_FALSE(app.alignedHoles.empty());
+    for (size_t earlier = (way == 0 ? 1 : 0); earlier < shown.size(); ++earlier) {
+      EXPECT_FALSE(app.alignedState.SameHandles(shown[earlier])) << "way " << way + 1 << " shows as way " << earlier + 1;
+    }
+  }
+  EXPECT_TRUE(app.alignedState.SameHandles(shown.front())) << "after the last way, the first again";
+  EXPECT_EQ(app.history.done.size(), count + 1) << "each way shown is a step of the history";
+
+  // Ctrl+Z goes back to the way shown before; the kept ways no longer follow from the
+  // handles, so Align searches afresh.
+  CtrlKey(driver, 'Z');
+  EXPECT_TRUE(app.corners == shown.back().corners);
+  StartAlignment();
+  EXPECT_TRUE(AlignmentRunning());
+  FramesWhileAligning();
+}
+
+TEST_F(AlignmentRunTest, TheWaysAreForgottenWhenAPictureIsReplaced) {
+  app.fullPictures = {ProtoboardPhoto(false), ProtoboardPhoto(true)};
+  StartAlignment();
+  FramesWhileAligning();
+  ASSERT_EQ(app.alignStatus.rfind("Way 1 of ", 0), 0u) << app.alignStatus;
+  app.fullPictures[1] = ProtoboardPhoto(true);
+  driver.Frame(0, 0, false);
+  EXPECT_EQ(app.alignWays, nullptr);
+  StartAlignment();
+  EXPECT_TRUE(AlignmentRunning());
+  FramesWhileAligning();
 }
 
 TEST_F(AlignmentRunTest, AnAlignmentWhoseHandlesMovedSinceIsNotUndone) {

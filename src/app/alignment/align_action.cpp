@@ -31,6 +31,14 @@ struct TAlignJob {
   }
 };
 
+// Align pressed again shows the next of these, and after the last the first again.
+struct TAlignWays {
+  std::vector<TAlignResult> ways;
+  size_t shown = 0;
+  std::array<std::shared_ptr<TMipPyramid>, kSlotCount> pictures;
+  TAlignmentSnapshot handles;  // as the way shown set them
+};
+
 namespace {
 
 // Residuals, in pixels of A's photo, up to which a shown hole is green, then yellow;
@@ -109,9 +117,18 @@ void SetAlignStatus(std::string text) {
   app.alignStatusHandles = CaptureAlignment();
 }
 
+// The ways kept from a run fit the pictures it was made from, and the next is shown only
+// from the handles the last one set: a load, an opened session, a replaced picture, a
+// handle moved or an undo leaves them nothing to follow.
+bool WaysStillApply() {
+  return app.alignWays && app.alignWays->pictures == app.fullPictures &&
+         CaptureAlignment().SameHandles(app.alignWays->handles);
+}
+
 // The band's line and the rings describe the pictures and handles they were made for;
 // once a picture is replaced or a handle moves, they describe nothing shown.
 void ForgetStaleAlignment() {
+  if (!WaysStillApply()) app.alignWays.reset();
   if (app.alignStatus.empty() && app.alignedHoles.empty()) return;
   if (app.alignStatusPictures == app.fullPictures && CaptureAlignment().SameHandles(app.alignStatusHandles)) return;
   app.alignStatus.clear();
@@ -122,6 +139,49 @@ std::string Pixels(double value) {
   char text[32];
   std::snprintf(text, sizeof text, "%.1f", value);
   return text;
+}
+
+// Short enough for the band: the holes' figures are alike for every way.
+std::string WayLine(size_t shown, size_t count) {
+  return "Way " + std::to_string(shown + 1) + " of " + std::to_string(count) +
+         " that fit: check by eye, Align for the next";
+}
+
+// Sets B's orientation, both slots' handles and the lenses to one way of lining the
+// faces up, as one step of the history; false, saying why in the band, when its handles
+// cannot all lie in the canvases.
+bool ApplyWay(const TAlignResult& way, const std::string& status) {
+  std::string reason;
+  const auto placement = PlaceResult(way, CurrentGeometry(0), CurrentGeometry(1), reason);
+  if (!placement) {
+    SetAlignStatus("Not aligned: " + reason);
+    return false;
+  }
+  const TAlignmentSnapshot before = CaptureAlignment();
+  app.flipX[1] = placement->orientationB.flipX;
+  app.flipY[1] = placement->orientationB.flipY;
+  app.rotationIndex[1] = placement->orientationB.rotationIndex;
+  app.corners = {placement->cornersA, placement->cornersB};
+  app.lensTerms = {way.lensA.Terms(), way.lensB.Terms()};
+  app.perspective = 1;
+  app.blendView.Reset();
+  app.alignedState = CaptureAlignment();
+  app.alignedHoles = HolesInRectangle(way, CurrentGeometry(0));
+  SetAlignStatus(status);
+  ShowChangedHandles();
+  RecordAlignment(std::make_shared<const TAlignmentStep>(TAlignmentStep{before, app.alignedState, app.alignedHoles, app.alignStatus}));
+  return true;
+}
+
+// Align pressed again on a board that fits several ways: the next way, from those kept.
+// A way whose handles do not fit the canvases is passed over at the next press.
+bool ShowNextWay() {
+  if (!WaysStillApply()) return false;
+  TAlignWays& kept = *app.alignWays;
+  kept.shown = (kept.shown + 1) % kept.ways.size();
+  ApplyWay(kept.ways[kept.shown], WayLine(kept.shown, kept.ways.size()));
+  kept.handles = CaptureAlignment();
+  return true;
 }
 
 }  // namespace
@@ -163,7 +223,7 @@ TAlignResult AlignLoadedPictures() {
 }
 
 void StartAlignment() {
-  if (app.alignJob || !app.fullPictures[0] || !app.fullPictures[1]) return;
+  if (app.alignJob || !app.fullPictures[0] || !app.fullPictures[1] || ShowNextWay()) return;
   auto job = std::make_shared<TAlignJob>();
   job->pictures = app.fullPictures;
   job->start = StartFromHandles();
@@ -211,6 +271,7 @@ void FinishAlignment() {
 }
 
 bool ApplyAlignmentResult(const TAlignResult& result) {
+  app.alignWays.reset();
   if (!result.aligned) {
     SetAlignStatus("Not aligned: " + result.reason);
     return false;
@@ -221,26 +282,12 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
                    Pixels(result.worstResidual) + " px worst");
     return false;
   }
-  std::string reason;
-  const auto placement = PlaceResult(result, CurrentGeometry(0), CurrentGeometry(1), reason);
-  if (!placement) {
-    SetAlignStatus("Not aligned: " + reason);
-    return false;
-  }
-  const TAlignmentSnapshot before = CaptureAlignment();
-  app.flipX[1] = placement->orientationB.flipX;
-  app.flipY[1] = placement->orientationB.flipY;
-  app.rotationIndex[1] = placement->orientationB.rotationIndex;
-  app.corners = {placement->cornersA, placement->cornersB};
-  app.lensTerms = {result.lensA.Terms(), result.lensB.Terms()};
-  app.perspective = 1;
-  app.blendView.Reset();
-  app.alignedState = CaptureAlignment();
-  app.alignedHoles = HolesInRectangle(result, CurrentGeometry(0));
-  SetAlignStatus(AlignSummary(result));
-  ShowChangedHandles();
-  RecordAlignment(std::make_shared<const TAlignmentStep>(TAlignmentStep{before, app.alignedState, app.alignedHoles, app.alignStatus}));
-  return true;
+  if (result.ways.empty()) return ApplyWay(result, AlignSummary(result));
+  auto kept = std::make_shared<TAlignWays>(TAlignWays{result.ways, 0, app.fullPictures, {}});
+  const bool shown = ApplyWay(kept->ways.front(), WayLine(0, kept->ways.size()));
+  kept->handles = CaptureAlignment();
+  app.alignWays = std::move(kept);
+  return shown;
 }
 
 bool UndoAlignment(const TAlignmentStep& step) {

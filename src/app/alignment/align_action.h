@@ -12,7 +12,9 @@
 #include "app/app_state.h"
 
 // Starts lining up the two loaded pictures; does nothing while a run is going or a slot
-// is empty. Refines from the handles when the user has moved them.
+// is empty. Refines from the handles when the user has moved them. Pressed again on a
+// board the last run found to fit several ways, with the same pictures and the handles
+// it set, it shows the next of those ways instead, and the first after the last.
 void StartAlignment();
 bool AlignmentRunning();
 // Cancel (the band's button or Escape) was pressed and the run is winding up.
@@ -23,7 +25,8 @@ float AlignmentProgress();
 TAlignResult AlignLoadedPictures();
 // Sets the program to a result (B's orientation, both slots' handles, "Perspective" on
 // at 100%) and says so in `alignStatus`; false, with the reason there and nothing
-// changed, for a failed result or one that would change nothing.
+// changed, for a failed result or one that would change nothing. A result that fits
+// several ways shows the first and keeps the others for Align pressed again.
 bool ApplyAlignmentResult(const TAlignResult& result);
 // At the start of every frame: drops the band's line and the rings once what they
 // describe has changed, takes Escape as Cancel while a run goes on, and applies a

@@ -66,6 +66,12 @@ int RunAlignCommand(const std::vector<std::string>& inputs, const std::string& s
   for (const TPictureSource& source : app.pictureSources) read.push_back(source.path);
   if (!RefuseOutput(sessionPath, read)) return 1;
   const TAlignResult result = AlignLoadedPictures();
+  // Only an eye on the blend can choose among the ways a symmetric board fits.
+  if (!result.ways.empty()) {
+    WriteStderrLine("tessarine: " + std::to_string(result.ways.size()) +
+                    " ways of lining them up fit equally well: press Align in the window until the right one shows");
+    return 1;
+  }
   // A session already aligned as well as it can be is written as it is: the command
   // did what was asked.
   if (!ApplyAlignmentResult(result) && !result.startKept) {
