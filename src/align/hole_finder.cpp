@@ -143,10 +143,48 @@ double EllipseRadius(const TBlob& blob, cv::Point2d centre, double x, double y) 
   return std::sqrt((d.t() * blob.inverseShape * d)(0));
 }
 
+// The grey level of what surrounds a hole, seen from its centre in each of kBearings
+// directions: the middle of the ring's pixels within kBearingSpread of that direction. A
+// hole between white legend and dark mask has both around it, and a mask pixel judged
+// against the legend would count as partly hole.
+constexpr int kBearings = 64;
+constexpr double kBearingSpread = CV_PI / 4;
+
+int BearingOf(cv::Point2d offset) {
+  const double turn = std::atan2(offset.y, offset.x) / (2 * CV_PI) + 1;
+  return int(std::floor(turn * kBearings + 0.5)) % kBearings;
+}
+
+struct TRingPixel {
+  int bearing = 0;
+  uint8_t grey = 0;
+};
+
+// Empty when some direction has too few pixels of the ring to say (other blobs cover it).
+std::vector<double> SurroundByBearing(const std::vector<TRingPixel>& ring) {
+  const int spread = int(std::lround(kBearingSpread / (2 * CV_PI) * kBearings));
+  std::vector<std::vector<uint8_t>> byBearing(kBearings);
+  for (const TRingPixel& pixel : ring) byBearing[size_t(pixel.bearing)].push_back(pixel.grey);
+  std::vector<double> surround(kBearings);
+  std::vector<uint8_t> near;
+  for (int bearing = 0; bearing < kBearings; ++bearing) {
+    near.clear();
+    for (int d = -spread; d <= spread; ++d) {
+      const auto& pixels = byBearing[size_t((bearing + d + kBearings) % kBearings)];
+      near.insert(near.end(), pixels.begin(), pixels.end());
+    }
+    if (near.size() < 3) return {};
+    std::nth_element(near.begin(), near.begin() + ptrdiff_t(near.size() / 2), near.end());
+    surround[size_t(bearing)] = near[near.size() / 2];
+  }
+  return surround;
+}
+
 // Refines the centre from the grey levels: each pixel near the ellipse counts by the
-// share of it the dark hole covers, judged between the hole's own darkness and the
-// surroundings just outside, so a pixel the edge cuts in half counts half. Pixels of
-// other blobs are left out. False when the blob is not clearly darker than its
+// share of it the dark hole covers, judged between the hole's own darkness and what
+// surrounds the hole on that pixel's side, so a pixel the edge cuts in half counts half
+// and the surface beside the hole counts nothing, however it differs round the hole.
+// Pixels of other blobs are left out. False when the blob is not clearly darker than its
 // surroundings.
 bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& blob) {
   const double scaleOut = 1 + kBackgroundMargin / blob.minor;
@@ -156,6 +194,7 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
       cv::Rect(int(blob.centre.x) - reach, int(blob.centre.y) - reach, 2 * reach + 1, 2 * reach + 1) &
       cv::Rect(0, 0, grey.cols, grey.rows);
   std::vector<uint8_t> inside, around;
+  std::vector<TRingPixel> ring;
   for (int y = window.y; y < window.y + window.height; ++y) {
     const uint8_t* g = grey.ptr<uint8_t>(y);
     const int* l = labels.ptr<int>(y);
@@ -165,6 +204,7 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
         inside.push_back(g[x]);
       } else if (l[x] == 0 && r > scaleEdge && r <= scaleOut) {
         around.push_back(g[x]);
+        ring.push_back({BearingOf(cv::Point2d(x, y) - blob.centre), g[x]});
       }
     }
   }
@@ -175,6 +215,18 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
   const double dark = inside[inside.size() / 5];
   const double light = around[around.size() / 2];
   if (light - dark < kMinContrast) return false;
+  // A side of the ring clearly darker than its middle is judged against its own level, so
+  // that its pixels count only for what of the hole they hold; elsewhere the middle of the
+  // whole ring is the steadier figure. A side lighter than the middle is not taken: on a
+  // small via that side is a bright track or pad beyond its copper ring, and the ring
+  // itself would count as partly hole. A side hardly lighter than the hole is judged
+  // against the least contrast a hole has.
+  std::vector<double> surround = SurroundByBearing(ring);
+  if (surround.empty()) surround.assign(kBearings, light);
+  for (double& level : surround) {
+    if (level >= light - kMinContrast) level = light;
+    level = std::max(level, dark + kMinContrast);
+  }
 
   cv::Point2d centre = blob.centre;
   for (int pass = 0; pass < 2; ++pass) {
@@ -185,7 +237,8 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
       for (int x = window.x; x < window.x + window.width; ++x) {
         if (l[x] != label && l[x] != 0) continue;
         if (EllipseRadius(blob, centre, x, y) > scaleEdge) continue;
-        const double w = std::clamp((light - g[x]) / (light - dark), 0.0, 1.0);
+        const double side = surround[size_t(BearingOf(cv::Point2d(x, y) - blob.centre))];
+        const double w = std::clamp((side - g[x]) / (side - dark), 0.0, 1.0);
         sw += w;
         swx += w * x;
         swy += w * y;
