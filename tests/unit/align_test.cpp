@@ -236,7 +236,8 @@ TEST(FindHoles, AHoleBetweenWhiteLegendAndDarkMaskIsCentredOnItsEdge) {
 
 TEST(FindHoles, AHoleJoinedByADarkerPatchOfSurfaceIsCentredOnTheHole) {
   // Holes each inside a wider patch of shadowed mask, a little darker than the board and
-  // dark enough to be taken in with the hole, off to one side.
+  // dark enough to be taken in with the hole, off to one side, and the patch ringed by
+  // bright copper: all round, the ring beyond the blob is as bright as the board.
   cv::Mat art(400, 600, CV_32F, cv::Scalar(150));
   const struct {
     cv::Point2d hole;
@@ -244,6 +245,7 @@ TEST(FindHoles, AHoleJoinedByADarkerPatchOfSurfaceIsCentredOnTheHole) {
     cv::Point2d patchOffset;
   } cases[] = {{{150.3, 200.6}, 10, {0, -4}}, {{300.7, 190.2}, 8, {3, 2}}, {{450.45, 210.8}, 7, {-3.5, 0}}};
   for (const auto& c : cases) {
+    DrawDisc(art, c.hole + c.patchOffset, c.radius + cv::norm(c.patchOffset) + 3, 165);
     DrawDisc(art, c.hole + c.patchOffset, c.radius + cv::norm(c.patchOffset), 105);
     DrawDisc(art, c.hole, c.radius, 25);
   }
