@@ -52,6 +52,9 @@ constexpr double kMinRadiusForShape = 5.0;
 constexpr double kEdgeMargin = 2.0;
 constexpr double kBackgroundMargin = 3.5;
 constexpr int kMinContrast = 15;
+// A blob whose part darker than half-way between hole and surroundings covers less than
+// this share of it has taken in some of the surface.
+constexpr double kJoinedCoreShare = 0.65;
 
 // A blob of fewer pixels than this, dark against its own few pixels' neighbourhood, may
 // be a via of a few pixels, too coarse for its outline to say much: its grey levels
@@ -85,27 +88,28 @@ struct TBlob {
   cv::Rect box;
 };
 
-// The ellipse of the blob's second moments, or false when the blob is no filled,
-// roundish ellipse.
-bool BlobEllipse(const cv::Mat& labels, int label, const cv::Rect& box, double area, double minRadius, double maxRadius,
-                 TBlob& blob) {
-  double sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-  for (int y = box.y; y < box.y + box.height; ++y) {
-    const int* row = labels.ptr<int>(y);
-    for (int x = box.x; x < box.x + box.width; ++x) {
-      if (row[x] != label) continue;
-      sx += x;
-      sy += y;
-      sxx += double(x) * x;
-      syy += double(y) * y;
-      sxy += double(x) * y;
-    }
+// Sums over a set of pixels, for the ellipse of their second moments.
+struct TMoments {
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+
+  void Add(int x, int y) {
+    n += 1;
+    sx += x;
+    sy += y;
+    sxx += double(x) * x;
+    syy += double(y) * y;
+    sxy += double(x) * y;
   }
-  const double cx = sx / area, cy = sy / area;
+};
+
+// The filled ellipse with the pixels' second moments, into `blob`'s centre, axes and shape;
+// false when they lie on a line.
+bool EllipseOf(const TMoments& m, TBlob& blob) {
+  const double cx = m.sx / m.n, cy = m.sy / m.n;
   // A pixel is a unit square: its own spread adds 1/12 to each axis.
-  const double vxx = sxx / area - cx * cx + 1.0 / 12;
-  const double vyy = syy / area - cy * cy + 1.0 / 12;
-  const double vxy = sxy / area - cx * cy;
+  const double vxx = m.sxx / m.n - cx * cx + 1.0 / 12;
+  const double vyy = m.syy / m.n - cy * cy + 1.0 / 12;
+  const double vxy = m.sxy / m.n - cx * cy;
   const double mean = (vxx + vyy) / 2;
   const double spread = std::sqrt(std::max(0.0, (vxx - vyy) * (vxx - vyy) / 4 + vxy * vxy));
   const double l1 = mean + spread, l2 = mean - spread;
@@ -113,13 +117,28 @@ bool BlobEllipse(const cv::Mat& labels, int label, const cv::Rect& box, double a
   // A filled ellipse with semi-axes a, b has variances a^2 / 4 and b^2 / 4.
   blob.major = 2 * std::sqrt(l1);
   blob.minor = 2 * std::sqrt(l2);
+  blob.centre = {cx, cy};
+  const double det = (vxx * vyy - vxy * vxy) * 16;
+  blob.inverseShape = cv::Matx22d(4 * vyy, -4 * vxy, -4 * vxy, 4 * vxx) * (1.0 / det);
+  return true;
+}
+
+// The ellipse of the blob's second moments, or false when the blob is no filled,
+// roundish ellipse.
+bool BlobEllipse(const cv::Mat& labels, int label, const cv::Rect& box, double area, double minRadius, double maxRadius,
+                 TBlob& blob) {
+  TMoments moments;
+  for (int y = box.y; y < box.y + box.height; ++y) {
+    const int* row = labels.ptr<int>(y);
+    for (int x = box.x; x < box.x + box.width; ++x) {
+      if (row[x] == label) moments.Add(x, y);
+    }
+  }
+  if (!EllipseOf(moments, blob)) return false;
   if (blob.minor < minRadius || blob.major > maxRadius) return false;
   if (blob.minor / blob.major < kMinAxisRatio) return false;
   const double fill = area / (CV_PI * blob.major * blob.minor);
   if (fill < kMinFill || fill > kMaxFill) return false;
-  blob.centre = {cx, cy};
-  const double det = (vxx * vyy - vxy * vxy) * 16;
-  blob.inverseShape = cv::Matx22d(4 * vyy, -4 * vxy, -4 * vxy, 4 * vxx) * (1.0 / det);
   blob.box = box;
   return true;
 }
@@ -143,18 +162,58 @@ double EllipseRadius(const TBlob& blob, cv::Point2d centre, double x, double y) 
   return std::sqrt((d.t() * blob.inverseShape * d)(0));
 }
 
+// The grey level of what surrounds a hole, seen from its centre in each of kBearings
+// directions: the middle of the ring's pixels within kBearingSpread of that direction. A
+// hole between white legend and dark mask has both around it, and a mask pixel judged
+// against the legend would count as partly hole.
+constexpr int kBearings = 64;
+constexpr double kBearingSpread = CV_PI / 4;
+
+int BearingOf(cv::Point2d offset) {
+  const double turn = std::atan2(offset.y, offset.x) / (2 * CV_PI) + 1;
+  return int(std::floor(turn * kBearings + 0.5)) % kBearings;
+}
+
+struct TRingPixel {
+  int bearing = 0;
+  uint8_t grey = 0;
+};
+
+// Empty when some direction has too few pixels of the ring to say (other blobs cover it).
+std::vector<double> SurroundByBearing(const std::vector<TRingPixel>& ring) {
+  const int spread = int(std::lround(kBearingSpread / (2 * CV_PI) * kBearings));
+  std::vector<std::vector<uint8_t>> byBearing(kBearings);
+  for (const TRingPixel& pixel : ring) byBearing[size_t(pixel.bearing)].push_back(pixel.grey);
+  std::vector<double> surround(kBearings);
+  std::vector<uint8_t> near;
+  for (int bearing = 0; bearing < kBearings; ++bearing) {
+    near.clear();
+    for (int d = -spread; d <= spread; ++d) {
+      const auto& pixels = byBearing[size_t((bearing + d + kBearings) % kBearings)];
+      near.insert(near.end(), pixels.begin(), pixels.end());
+    }
+    if (near.size() < 3) return {};
+    std::nth_element(near.begin(), near.begin() + ptrdiff_t(near.size() / 2), near.end());
+    surround[size_t(bearing)] = near[near.size() / 2];
+  }
+  return surround;
+}
+
+// The window round a blob that holds it and the ring kBackgroundMargin beyond it.
+cv::Rect WindowAround(const TBlob& blob, cv::Size size) {
+  const int reach = int(std::ceil(blob.major * (1 + kBackgroundMargin / blob.minor))) + 1;
+  return cv::Rect(int(blob.centre.x) - reach, int(blob.centre.y) - reach, 2 * reach + 1, 2 * reach + 1) &
+         cv::Rect(cv::Point(0, 0), size);
+}
+
 // Refines the centre from the grey levels: each pixel near the ellipse counts by the
-// share of it the dark hole covers, judged between the hole's own darkness and the
-// surroundings just outside, so a pixel the edge cuts in half counts half. Pixels of
-// other blobs are left out. False when the blob is not clearly darker than its
+// share of it the dark hole covers, judged between the hole's own darkness and what
+// surrounds the hole on that pixel's side, so a pixel the edge cuts in half counts half
+// and the surface beside the hole counts nothing, however it differs round the hole.
+// Pixels of other blobs are left out. False when the blob is not clearly darker than its
 // surroundings.
 bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& blob) {
-  const double scaleOut = 1 + kBackgroundMargin / blob.minor;
-  const double scaleEdge = 1 + kEdgeMargin / blob.minor;
-  const int reach = int(std::ceil(blob.major * scaleOut)) + 1;
-  const cv::Rect window =
-      cv::Rect(int(blob.centre.x) - reach, int(blob.centre.y) - reach, 2 * reach + 1, 2 * reach + 1) &
-      cv::Rect(0, 0, grey.cols, grey.rows);
+  cv::Rect window = WindowAround(blob, grey.size());
   std::vector<uint8_t> inside, around;
   for (int y = window.y; y < window.y + window.height; ++y) {
     const uint8_t* g = grey.ptr<uint8_t>(y);
@@ -163,7 +222,7 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
       const double r = EllipseRadius(blob, blob.centre, x, y);
       if (l[x] == label) {
         inside.push_back(g[x]);
-      } else if (l[x] == 0 && r > scaleEdge && r <= scaleOut) {
+      } else if (l[x] == 0 && r > 1 + kEdgeMargin / blob.minor && r <= 1 + kBackgroundMargin / blob.minor) {
         around.push_back(g[x]);
       }
     }
@@ -176,7 +235,54 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
   const double light = around[around.size() / 2];
   if (light - dark < kMinContrast) return false;
 
-  cv::Point2d centre = blob.centre;
+  // A surface a little darker than the board around (mask in a shadow, between two pads)
+  // may have joined the blob: then the part darker than half-way, far smaller than the
+  // blob, is the hole. A hole's own blurred edge leaves the two of much the same size, and
+  // the blob is the steadier outline.
+  TMoments core;
+  double area = 0;
+  for (int y = window.y; y < window.y + window.height; ++y) {
+    const uint8_t* g = grey.ptr<uint8_t>(y);
+    const int* l = labels.ptr<int>(y);
+    for (int x = window.x; x < window.x + window.width; ++x) {
+      if (l[x] != label) continue;
+      area += 1;
+      if (g[x] < (dark + light) / 2) core.Add(x, y);
+    }
+  }
+  TBlob hole = blob;
+  if (core.n < kJoinedCoreShare * area) {
+    if (core.n < kLeastHoleArea || !EllipseOf(core, hole)) return false;
+    window = WindowAround(hole, grey.size());
+  }
+  const double scaleOut = 1 + kBackgroundMargin / hole.minor;
+  const double scaleEdge = 1 + kEdgeMargin / hole.minor;
+
+  // A side of the ring clearly darker than its middle is judged against its own level, so
+  // that its pixels count only for what of the hole they hold; elsewhere the middle of the
+  // whole ring is the steadier figure. A side lighter than the middle is not taken: on a
+  // small via that side is a bright track or pad beyond its copper ring, and the ring
+  // itself would count as partly hole. A side hardly lighter than the hole is judged
+  // against the least contrast a hole has.
+  std::vector<TRingPixel> ring;
+  for (int y = window.y; y < window.y + window.height; ++y) {
+    const uint8_t* g = grey.ptr<uint8_t>(y);
+    const int* l = labels.ptr<int>(y);
+    for (int x = window.x; x < window.x + window.width; ++x) {
+      const double r = EllipseRadius(hole, hole.centre, x, y);
+      if ((l[x] == 0 || l[x] == label) && r > scaleEdge && r <= scaleOut) {
+        ring.push_back({BearingOf(cv::Point2d(x, y) - hole.centre), g[x]});
+      }
+    }
+  }
+  std::vector<double> surround = SurroundByBearing(ring);
+  if (surround.empty()) surround.assign(kBearings, light);
+  for (double& level : surround) {
+    if (level >= light - kMinContrast) level = light;
+    level = std::max(level, dark + kMinContrast);
+  }
+
+  cv::Point2d centre = hole.centre;
   for (int pass = 0; pass < 2; ++pass) {
     double sw = 0, swx = 0, swy = 0;
     for (int y = window.y; y < window.y + window.height; ++y) {
@@ -184,8 +290,9 @@ bool RefineCentre(const cv::Mat& grey, const cv::Mat& labels, int label, TBlob& 
       const int* l = labels.ptr<int>(y);
       for (int x = window.x; x < window.x + window.width; ++x) {
         if (l[x] != label && l[x] != 0) continue;
-        if (EllipseRadius(blob, centre, x, y) > scaleEdge) continue;
-        const double w = std::clamp((light - g[x]) / (light - dark), 0.0, 1.0);
+        if (EllipseRadius(hole, centre, x, y) > scaleEdge) continue;
+        const double side = surround[size_t(BearingOf(cv::Point2d(x, y) - hole.centre))];
+        const double w = std::clamp((side - g[x]) / (side - dark), 0.0, 1.0);
         sw += w;
         swx += w * x;
         swy += w * y;

@@ -207,6 +207,60 @@ TEST(FindHoles, ViasOfTwoAndAHalfPixelsInCopperRingsOrBareUnderBlurNoiseAndUneve
   }
 }
 
+TEST(FindHoles, AHoleBetweenWhiteLegendAndDarkMaskIsCentredOnItsEdge) {
+  // Holes astride the edge of a stripe of white legend over the darker mask: most of the
+  // ring round each is legend, yet the mask beside it is no part of the hole.
+  cv::Mat art(600, 600, CV_32F, cv::Scalar(115));
+  const struct {
+    double stripeTop, stripeBottom;  // rows
+    cv::Point2d centre;
+    double radius;
+  } cases[] = {{100, 116, {100.3, 114.6}, 3.0},   {100, 116, {250.7, 113.9}, 4.5},
+               {300, 316, {400.2, 301.4}, 4.0},   {300, 316, {500.55, 302.2}, 6.0},
+               {450, 466, {120.45, 464.3}, 2.5}, {450, 466, {300.8, 451.7}, 5.0}};
+  for (const auto& c : cases) {
+    art(cv::Range(int(c.stripeTop), int(c.stripeBottom)), cv::Range(int(c.centre.x) - 40, int(c.centre.x) + 40)).setTo(215);
+  }
+  for (const auto& c : cases) DrawDisc(art, c.centre, c.radius, 25);
+  cv::GaussianBlur(art, art, cv::Size(0, 0), 0.6);
+  cv::Mat grey;
+  art.convertTo(grey, CV_8U);
+  const std::vector<TFoundHole> found = FindHoles(grey);
+  EXPECT_EQ(found.size(), std::size(cases));
+  for (const auto& c : cases) {
+    double nearest = 1e9;
+    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - c.centre));
+    EXPECT_LT(nearest, 0.2) << "hole of radius " << c.radius << " at " << c.centre;
+  }
+}
+
+TEST(FindHoles, AHoleJoinedByADarkerPatchOfSurfaceIsCentredOnTheHole) {
+  // Holes each inside a wider patch of shadowed mask, a little darker than the board and
+  // dark enough to be taken in with the hole, off to one side, and the patch ringed by
+  // bright copper: all round, the ring beyond the blob is as bright as the board.
+  cv::Mat art(400, 600, CV_32F, cv::Scalar(150));
+  const struct {
+    cv::Point2d hole;
+    double radius;
+    cv::Point2d patchOffset;
+  } cases[] = {{{150.3, 200.6}, 10, {0, -4}}, {{300.7, 190.2}, 8, {3, 2}}, {{450.45, 210.8}, 7, {-3.5, 0}}};
+  for (const auto& c : cases) {
+    DrawDisc(art, c.hole + c.patchOffset, c.radius + cv::norm(c.patchOffset) + 3, 165);
+    DrawDisc(art, c.hole + c.patchOffset, c.radius + cv::norm(c.patchOffset), 105);
+    DrawDisc(art, c.hole, c.radius, 25);
+  }
+  cv::GaussianBlur(art, art, cv::Size(0, 0), 0.6);
+  cv::Mat grey;
+  art.convertTo(grey, CV_8U);
+  const std::vector<TFoundHole> found = FindHoles(grey);
+  EXPECT_EQ(found.size(), std::size(cases));
+  for (const auto& c : cases) {
+    double nearest = 1e9;
+    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - c.hole));
+    EXPECT_LT(nearest, 0.2) << "hole of radius " << c.radius << " at " << c.hole;
+  }
+}
+
 TEST(FindHoles, ALargeColourPhotoIsSearchedReducedAndCentredAtFullResolution) {
   // A photo large enough to be searched on a reduced copy, read in bands: holes from
   // 3 to 30 px across, some on the edges between bands, each centred to what the full
