@@ -15,10 +15,9 @@ their layers and photos are kept in the build folder, so only the first run pays
 
 A case either aligns within the accuracy below or, where it may, says why it cannot;
 a case that must fail must fail with its reason. An aligned real board's line must tell
-the truth: its median and worst no better than the true ones by more than REPORT_FACTOR
-(and REPORT_SLACK px, below which no photo measures); where they are worse by more, the
-case says so. Photos taken through distorting lenses are the lens cases'
-(run_lens_cases.py).
+the truth: its median and worst no better than the true ones by more than the factor
+line_honesty.py allows; where they are worse by more, the case says so. Photos taken
+through distorting lenses are the lens cases' (run_lens_cases.py).
 """
 import argparse
 import json
@@ -29,12 +28,10 @@ import sys
 import tempfile
 
 from board_photos import SIZE, photograph
+from line_honesty import judged
 from window_geometry import apply, invert, multiply, picture_to_window, rectangle_to
 
 MEDIAN_LIMIT, WORST_LIMIT = 0.3, 1.0
-
-# How close the line's median and worst must come to the truth's on an aligned case.
-REPORT_FACTOR, REPORT_SLACK = 1.5, 0.1
 
 # Where a refined case puts the handles: on four holes both photos show, this many
 # window pixels off, as a hand would.
@@ -219,13 +216,7 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     if median > 1:
         raise AssertionError("wrong in silence: " + verdict)
     if "--board" in options:
-        # The line must never make the result look better than it is. A line that makes
-        # it look worse misleads less, and is noted.
-        for reported, true in ((float(match.group(2)), median), (float(match.group(3)), worst)):
-            if reported < true / REPORT_FACTOR - REPORT_SLACK:
-                raise AssertionError("the line makes it look better than it is: " + verdict)
-            if reported > true * REPORT_FACTOR + REPORT_SLACK:
-                verdict += " (the line over-states it)"
+        verdict = judged(verdict, (float(match.group(2)), float(match.group(3))), (median, worst))
     # A's handles sit on a made-up board's corners wherever its whole outline is in the
     # photo (refining keeps the user's own).
     margin = 0.03 * truth["top"]["width"]

@@ -13,7 +13,7 @@ Without a lens the terms must come out as none, or as near zero as their uncerta
 Real boards (tests/align/boards) are photographed through lenses too, their renders and
 photos kept in the cache folder (board_photos.py). Their line must tell the truth as the
 alignment table's must: its median and worst no better than the true ones by more than
-REPORT_FACTOR (and REPORT_SLACK px); where they are worse by more, the case says so.
+the factor line_honesty.py allows; where they are worse by more, the case says so.
 """
 import argparse
 import json
@@ -25,10 +25,10 @@ import sys
 import tempfile
 
 from board_photos import photograph
+from line_honesty import judged
 from window_geometry import apply, invert, picture_to_window, rectangle_to
 
 MEDIAN_LIMIT, WORST_LIMIT = 0.1, 0.3
-REPORT_FACTOR, REPORT_SLACK = 1.5, 0.1
 # How far from zero the terms of a pair without a lens may come out.
 NO_LENS_LIMIT = 0.003
 
@@ -151,12 +151,7 @@ def run_case(tessarine, sample_board, cache, folder, name, k1, k2, tilt, turn, o
     verdict = (f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst; "
                f"k1 {terms[0]['k1']:+.4f} / {terms[1]['k1']:+.4f} (true {k1[0]:+.3f} / {k1[1]:+.3f})")
     if "--board" in options:
-        # The line must never make the result look better than it is.
-        for reported, true in ((float(match.group(2)), median), (float(match.group(3)), worst)):
-            if reported < true / REPORT_FACTOR - REPORT_SLACK:
-                raise AssertionError("the line makes it look better than it is: " + verdict)
-            if reported > true * REPORT_FACTOR + REPORT_SLACK:
-                verdict += " (the line over-states it)"
+        verdict = judged(verdict, (float(match.group(2)), float(match.group(3))), (median, worst))
     if median > MEDIAN_LIMIT or worst > WORST_LIMIT:
         raise AssertionError(verdict)
     if k1 == (0, 0) and k2 == (0, 0) and any(abs(t["k1"]) > NO_LENS_LIMIT for t in terms):
