@@ -110,6 +110,13 @@ double WorstError(const TAlignResult& result, const std::vector<TDrawnHole>& hol
   return worst;
 }
 
+// How far the found hole nearest `at` lies from it.
+double NearestFound(const std::vector<TFoundHole>& found, cv::Point2d at) {
+  double nearest = 1e9;
+  for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - at));
+  return nearest;
+}
+
 TEST(FindHoles, CentresToAFractionOfAPixelAndOnlyRoundDarkBlobs) {
   // Discs and slanted ellipses at sub-pixel places, a square and a long bar of the same
   // darkness, and a disc cut by the picture's edge.
@@ -143,9 +150,7 @@ TEST(FindHoles, CentresToAFractionOfAPixelAndOnlyRoundDarkBlobs) {
   const std::vector<TFoundHole> found = FindHoles(grey);
   ASSERT_EQ(found.size(), holes.size());
   for (const cv::RotatedRect& hole : holes) {
-    double nearest = 1e9;
-    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - cv::Point2d(hole.center)));
-    EXPECT_LT(nearest, 0.06) << "hole at " << hole.center;
+    EXPECT_LT(NearestFound(found, cv::Point2d(hole.center)), 0.06) << "hole at " << hole.center;
   }
 }
 
@@ -201,9 +206,7 @@ TEST(FindHoles, ViasOfTwoAndAHalfPixelsInCopperRingsOrBareUnderBlurNoiseAndUneve
   const std::vector<TFoundHole> found = FindHoles(grey);
   EXPECT_EQ(found.size(), vias.size());
   for (const cv::Point2d& via : vias) {
-    double nearest = 1e9;
-    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - via));
-    EXPECT_LT(nearest, 0.25) << "via at " << via;
+    EXPECT_LT(NearestFound(found, via), 0.25) << "via at " << via;
   }
 }
 
@@ -228,9 +231,7 @@ TEST(FindHoles, AHoleBetweenWhiteLegendAndDarkMaskIsCentredOnItsEdge) {
   const std::vector<TFoundHole> found = FindHoles(grey);
   EXPECT_EQ(found.size(), std::size(cases));
   for (const auto& c : cases) {
-    double nearest = 1e9;
-    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - c.centre));
-    EXPECT_LT(nearest, 0.2) << "hole of radius " << c.radius << " at " << c.centre;
+    EXPECT_LT(NearestFound(found, c.centre), 0.2) << "hole of radius " << c.radius << " at " << c.centre;
   }
 }
 
@@ -255,9 +256,7 @@ TEST(FindHoles, AHoleJoinedByADarkerPatchOfSurfaceIsCentredOnTheHole) {
   const std::vector<TFoundHole> found = FindHoles(grey);
   EXPECT_EQ(found.size(), std::size(cases));
   for (const auto& c : cases) {
-    double nearest = 1e9;
-    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - c.hole));
-    EXPECT_LT(nearest, 0.2) << "hole of radius " << c.radius << " at " << c.hole;
+    EXPECT_LT(NearestFound(found, c.hole), 0.2) << "hole of radius " << c.radius << " at " << c.hole;
   }
 }
 
@@ -282,9 +281,7 @@ TEST(FindHoles, ALargeColourPhotoIsSearchedReducedAndCentredAtFullResolution) {
   const std::vector<TFoundHole> found = FindHoles(rgb);
   EXPECT_EQ(found.size(), holes.size());
   for (const auto& [centre, radius] : holes) {
-    double nearest = 1e9;
-    for (const TFoundHole& f : found) nearest = std::min(nearest, cv::norm(f.centre - centre));
-    EXPECT_LT(nearest, radius < 2 ? 0.25 : 0.06) << "hole of radius " << radius << " at " << centre;
+    EXPECT_LT(NearestFound(found, centre), radius < 2 ? 0.25 : 0.06) << "hole of radius " << radius << " at " << centre;
   }
 }
 
