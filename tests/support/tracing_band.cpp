@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "platform/image.h"
+#include "platform/input.h"
 
 void ShowBlankBlendView(TAppDriver& driver) {
   for (auto& image : app.images) image = LoadImage(TPixmap::Create(1004, 588, TPixelFormat::RGB8), FILTEREDIMAGE);
@@ -11,4 +12,16 @@ void ShowBlankBlendView(TAppDriver& driver) {
   testing::internal::CaptureStdout();
   driver.SelectTab(2);
   testing::internal::GetCapturedStdout();
+}
+
+void TraceOverPhoto(TAppDriver& driver, const std::string& path, const std::array<float, 8>& corners) {
+  testing::internal::CaptureStdout();
+  driver.LoadIntoCurrentSlot(path);
+  driver.SelectTab(1);
+  driver.LoadIntoCurrentSlot(path);
+  driver.SelectTab(2);
+  testing::internal::GetCapturedStdout();
+  for (auto& slot : app.corners) slot = corners;
+  FeedKeyPress('T');
+  driver.Frame(300, 150, false);
 }

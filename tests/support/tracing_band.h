@@ -1,4 +1,7 @@
 #pragma once
+#include <array>
+#include <string>
+
 #include "support/app_driver.h"
 
 // Where the tracing row's controls sit, and a Blend view over blank pictures to trace on,
@@ -12,3 +15,6 @@ constexpr int kTrackColumn = 1, kViaColumn = 2, kPadColumn = 3, kSelectColumn = 
 
 // Both slots hold a blank picture and the Blend tab is shown.
 void ShowBlankBlendView(TAppDriver& driver);
+// Both slots hold the photo at `path`, each with its handles at `corners`, and the Blend
+// view is tracing.
+void TraceOverPhoto(TAppDriver& driver, const std::string& path, const std::array<float, 8>& corners);

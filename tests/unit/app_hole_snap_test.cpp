@@ -96,15 +96,7 @@ TEST(HoleSnapTest, AViaPlacedNearAHoleLandsOnItsCentreOnThePhoto) {
   });
   TRecordingBackend recorder;
   TAppDriver driver(&recorder);
-  testing::internal::CaptureStdout();
-  driver.LoadIntoCurrentSlot(photo);
-  driver.SelectTab(1);
-  driver.LoadIntoCurrentSlot(photo);
-  driver.SelectTab(2);
-  testing::internal::GetCapturedStdout();
-  for (auto& corners : app.corners) corners = {10, 180, 1013, 180, 1013, 757, 10, 757};
-  FeedKeyPress('T');
-  driver.Frame(300, 150, false);
+  TraceOverPhoto(driver, photo, {10, 180, 1013, 180, 1013, 757, 10, 757});
   driver.Click(ColumnCentreX(kViaColumn), kToolsY);
 
   // Each hole clicked 3 screen pixels off its place; then a click far from both.

@@ -27,15 +27,7 @@ class RulerTest : public ::testing::Test {
     folder = MakeTempFolder();
     const std::string photo = folder + "/board.bmp";
     WriteTestBmp(photo, 502, 289, [](int x, int y) { return static_cast<uint32_t>(0x306040 + (x + y) % 7); });
-    testing::internal::CaptureStdout();
-    driver.LoadIntoCurrentSlot(photo);
-    driver.SelectTab(1);
-    driver.LoadIntoCurrentSlot(photo);
-    driver.SelectTab(2);
-    testing::internal::GetCapturedStdout();
-    for (auto& corners : app.corners) corners = {100, 200, 900, 200, 900, 600, 100, 600};
-    FeedKeyPress('T');
-    driver.Frame(300, 150, false);
+    TraceOverPhoto(driver, photo, {100, 200, 900, 200, 900, 600, 100, 600});
   }
   void TearDown() override { std::filesystem::remove_all(folder); }
   // Typed into the size field over what it shows, which the field takes when a click
