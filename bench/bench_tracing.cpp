@@ -10,6 +10,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "align/hole_near.h"
 #include "app/app_state.h"
 #include "app/sessions/session.h"
 #include "app/tracing/hole_snap.h"

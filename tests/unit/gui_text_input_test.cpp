@@ -246,7 +246,9 @@ TEST_F(GuiTextInputTest, TheHintShowsOnlyInAnEmptyFieldNotBeingTypedIn) {
     Frame(900, 300, 0, [&] { GuiTextInput("pin", value, 16, nullptr, 1, "pin (U3.7)"); });
     const TDrawCall* hint = FindText(recorder, "pin (U3.7)");
     EXPECT_EQ(hint != nullptr, c.hinted) << c.name;
-    if (hint) EXPECT_EQ(hint->state.r, gui.secondaryColor->r) << c.name;
+    if (hint) {
+      EXPECT_EQ(hint->state.r, gui.secondaryColor->r) << c.name;
+    }
   }
 }
 

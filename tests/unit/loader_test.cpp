@@ -275,7 +275,9 @@ TEST_F(LoaderTest, TooLargeReasonGivesTheDeclaredSize) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string path = Write(c.name, c.bytes);
-    if (!c.reason.empty()) EXPECT_EQ(LoadPixmap(path), nullptr);
+    if (!c.reason.empty()) {
+      EXPECT_EQ(LoadPixmap(path), nullptr);
+    }
     EXPECT_EQ(TooLargeReason(path), c.reason);
   }
   // Past the file size the loader reads at all, the size of the file is the reason; the
