@@ -194,9 +194,15 @@ bool LooksLikeTable(const cv::Vec3b& pixel, const cv::Vec3d& table) {
 std::vector<cv::Point> TakeInEdgeArtwork(const cv::Mat& small, const std::vector<cv::Point>& outline, int closing) {
   cv::Mat region = cv::Mat::zeros(small.size(), CV_8U);
   cv::drawContours(region, std::vector<std::vector<cv::Point>>{outline}, 0, 255, cv::FILLED);
-  const auto grown = [&region](int by) {
+  // The region grown by a disc of each radius below is where the distance to it is at
+  // most that radius: one distance transform, where a dilation by a disc that wide would
+  // cost the square of its width at every pixel.
+  cv::Mat outside, distance;
+  cv::bitwise_not(region, outside);
+  cv::distanceTransform(outside, distance, cv::DIST_L2, cv::DIST_MASK_PRECISE);
+  const auto grown = [&distance](int by) {
     cv::Mat out;
-    cv::dilate(region, out, cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(2 * by + 1, 2 * by + 1)));
+    cv::compare(distance, by, out, cv::CMP_LE);
     return out;
   };
   const cv::Mat reach = grown(kEdgeArtworkReach * closing);
