@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <future>
+#include <mutex>
 
 #include <opencv2/imgproc.hpp>
 
@@ -340,11 +341,28 @@ TAlignResult AlignProjective(const TFace& faceA, const TFace& faceB, const std::
   }
   for (const cv::Matx33d& way : WaysToLayOn(HoleFrame(faceA.holes), HoleFrame(faceB.holes))) ways.push_back(way);
   const double tolerance = kGuessShare * Size(quadA);
+  // The ways are tried side by side on the processor's cores, each on its own; the
+  // candidates keep the ways' order, so the result never depends on which finished first.
+  std::vector<std::optional<TCandidate>> tried(ways.size());
+  std::mutex reporting;
+  size_t finished = 0;
+  bool stopped = false;
+  cv::parallel_for_(cv::Range(0, int(ways.size())), [&](const cv::Range& range) {
+    for (int i = range.start; i < range.end; ++i) {
+      {
+        const std::lock_guard<std::mutex> lock(reporting);
+        if (stopped) return;
+      }
+      const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, ways[size_t(i)], tolerance);
+      if (fit.found) tried[size_t(i)] = Check(faceA, faceB, fit.bToA);
+      const std::lock_guard<std::mutex> lock(reporting);
+      if (!keepGoing(0.6f + 0.4f * float(++finished) / float(ways.size()))) stopped = true;
+    }
+  });
+  if (stopped) return Failure("stopped");
   std::vector<TCandidate> candidates;
-  for (size_t i = 0; i < ways.size(); ++i) {
-    if (!keepGoing(0.6f + 0.4f * float(i) / float(ways.size()))) return Failure("stopped");
-    const THoleFit fit = RefineOnHoles(faceA.holes, faceB.holes, ways[i], tolerance);
-    if (fit.found) candidates.push_back(Check(faceA, faceB, fit.bToA));
+  for (std::optional<TCandidate>& candidate : tried) {
+    if (candidate) candidates.push_back(std::move(*candidate));
   }
   std::stable_sort(candidates.begin(), candidates.end(), [](const TCandidate& x, const TCandidate& y) {
     return x.evidence.pairs.size() > y.evidence.pairs.size();

@@ -78,7 +78,7 @@ struct TAlignResult {
 };
 
 // Reports progress from 0 to 1; returns false to stop the work (the result then says
-// so). May be empty.
+// so). May be empty. Called from any of the work's threads, never from two at once.
 using TAlignProgress = std::function<bool(float)>;
 
 // Finds the mapping from B's photo onto A's. With `start` it refines the mapping the
