@@ -252,10 +252,28 @@ TEST_F(AlignmentRunTest, AlignPressedAgainShowsTheNextWayASymmetricBoardFitsAndT
   EXPECT_TRUE(app.alignedState.SameHandles(shown.front())) << "after the last way, the first again";
   EXPECT_EQ(app.history.done.size(), count + 1) << "each way shown is a step of the history";
 
-  // Ctrl+Z goes back to the way shown before; the kept ways no longer follow from the
-  // handles, so Align searches afresh.
+  // Ctrl+Z goes back to the way shown before, and Align shows the way after that one,
+  // still without a run.
   CtrlKey(driver, 'Z');
-  EXPECT_TRUE(app.corners == shown.back().corners);
+  ASSERT_TRUE(app.corners == shown.back().corners);
+  StartAlignment();
+  EXPECT_FALSE(AlignmentRunning());
+  EXPECT_TRUE(app.alignedState.SameHandles(shown.front()));
+  // Every way undone: back to the handles the run started from, where Align shows the
+  // first way again; Ctrl+Y then makes the next undone step again.
+  while (!app.history.done.empty()) CtrlKey(driver, 'Z');
+  StartAlignment();
+  EXPECT_FALSE(AlignmentRunning());
+  EXPECT_TRUE(app.alignedState.SameHandles(shown.front()));
+  CtrlKey(driver, 'Z');
+  CtrlKey(driver, 'Y');
+  ASSERT_TRUE(app.corners == shown.front().corners);
+  StartAlignment();
+  EXPECT_FALSE(AlignmentRunning());
+  EXPECT_TRUE(app.alignedState.SameHandles(shown[1]));
+  // A handle moved: the ways follow from nothing shown, and Align searches afresh.
+  app.corners[1][0] += 1;
+  driver.Frame(0, 0, false);
   StartAlignment();
   EXPECT_TRUE(AlignmentRunning());
   FramesWhileAligning();

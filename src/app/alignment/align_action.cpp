@@ -31,12 +31,20 @@ struct TAlignJob {
   }
 };
 
-// Align pressed again shows the next of these, and after the last the first again.
+// Align pressed again shows the next of these, and after the last the first again. They
+// are kept while the handles are those one of them set or those the run started from, so
+// stepping through the ways shown with Ctrl+Z and Ctrl+Y keeps them.
 struct TAlignWays {
   std::vector<TAlignResult> ways;
-  size_t shown = 0;
   std::array<std::shared_ptr<TMipPyramid>, kSlotCount> pictures;
-  TAlignmentSnapshot handles;  // as the way shown set them
+  TAlignmentSnapshot madeFrom;
+  // The handles each way set when it was shown; none for a way not shown yet, or whose
+  // handles did not fit the canvases.
+  std::vector<std::optional<TAlignmentSnapshot>> setBy;
+  // The way the last press asked for and the handles it left: a way that did not fit
+  // leaves those of the way before, and the next press passes over it.
+  size_t pressed = 0;
+  TAlignmentSnapshot afterPress;
 };
 
 namespace {
@@ -117,13 +125,23 @@ void SetAlignStatus(std::string text) {
   app.alignStatusHandles = CaptureAlignment();
 }
 
-// The ways kept from a run fit the pictures it was made from, and the next is shown only
-// from the handles the last one set: a load, an opened session, a replaced picture, a
-// handle moved or an undo leaves them nothing to follow.
-bool WaysStillApply() {
-  return app.alignWays && app.alignWays->pictures == app.fullPictures &&
-         CaptureAlignment().SameHandles(app.alignWays->handles);
+// Which of the kept ways the handles show now (the number of ways for the handles the run
+// started from, all its ways undone); none when they show something else. The ways fit
+// the pictures they were found on, so a load, an opened session, a replaced picture or a
+// handle moved leaves them nothing to follow.
+std::optional<size_t> KeptWayShown() {
+  if (!app.alignWays || app.alignWays->pictures != app.fullPictures) return std::nullopt;
+  const TAlignWays& kept = *app.alignWays;
+  const TAlignmentSnapshot now = CaptureAlignment();
+  if (now.SameHandles(kept.afterPress)) return kept.pressed;
+  for (size_t way = 0; way < kept.ways.size(); ++way) {
+    if (kept.setBy[way] && now.SameHandles(*kept.setBy[way])) return way;
+  }
+  if (now.SameHandles(kept.madeFrom)) return kept.ways.size();
+  return std::nullopt;
 }
+
+bool WaysStillApply() { return KeptWayShown().has_value(); }
 
 // The band's line and the rings describe the pictures and handles they were made for;
 // once a picture is replaced or a handle moves, they describe nothing shown.
@@ -173,14 +191,21 @@ bool ApplyWay(const TAlignResult& way, const std::string& status) {
   return true;
 }
 
-// Align pressed again on a board that fits several ways: the next way, from those kept.
-// A way whose handles do not fit the canvases is passed over at the next press.
+bool ShowKeptWay(TAlignWays& kept, size_t way) {
+  kept.pressed = way;
+  const bool shown = ApplyWay(kept.ways[way], WayLine(way, kept.ways.size()));
+  if (shown) kept.setBy[way] = CaptureAlignment();
+  kept.afterPress = CaptureAlignment();
+  return shown;
+}
+
+// Align pressed again on a board that fits several ways: the way after the one shown,
+// from those kept (the first after the last, or after the handles the run started from).
 bool ShowNextWay() {
-  if (!WaysStillApply()) return false;
+  const std::optional<size_t> shown = KeptWayShown();
+  if (!shown) return false;
   TAlignWays& kept = *app.alignWays;
-  kept.shown = (kept.shown + 1) % kept.ways.size();
-  ApplyWay(kept.ways[kept.shown], WayLine(kept.shown, kept.ways.size()));
-  kept.handles = CaptureAlignment();
+  ShowKeptWay(kept, *shown + 1 < kept.ways.size() ? *shown + 1 : 0);
   return true;
 }
 
@@ -283,9 +308,12 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
     return false;
   }
   if (result.ways.empty()) return ApplyWay(result, AlignSummary(result));
-  auto kept = std::make_shared<TAlignWays>(TAlignWays{result.ways, 0, app.fullPictures, {}});
-  const bool shown = ApplyWay(kept->ways.front(), WayLine(0, kept->ways.size()));
-  kept->handles = CaptureAlignment();
+  auto kept = std::make_shared<TAlignWays>();
+  kept->ways = result.ways;
+  kept->pictures = app.fullPictures;
+  kept->madeFrom = CaptureAlignment();
+  kept->setBy.resize(kept->ways.size());
+  const bool shown = ShowKeptWay(*kept, 0);
   app.alignWays = std::move(kept);
   return shown;
 }
