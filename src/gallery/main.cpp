@@ -29,6 +29,7 @@ int main() {
     while (!AppTerminate()) {
       Cls();
       GalleryFrame(state, SampleInput());
+      EndInputFrame();
       Flip(-1);
     }
     return 0;

@@ -19,10 +19,19 @@ struct TTypedChar {
   int framesEnded = 0;  // frame ends seen since it was typed
 };
 
+// A mouse button as frames see it. A click whose press and release both arrive before
+// any frame has asked would otherwise never be seen held: its release waits until a
+// frame has seen the press, and takes effect when that frame ends.
+struct TButton {
+  bool down = false;
+  bool pressSeen = false;
+  bool releaseWaiting = false;
+};
+
 struct TInputState {
   float mouseX = 0.0f;
   float mouseY = 0.0f;
-  int buttons[4] = {0, 0, 0, 0};
+  TButton buttons[4];
   int wheel = 0;
   // Per key and the modifiers held with it: presses, and presses plus auto-repeats.
   std::map<std::pair<int, int>, TKeyCounts> keyHits;
@@ -53,7 +62,10 @@ float VirtualMouseY() {
 
 int MouseButtonDown(int button) {
   Pump();
-  return button >= 1 && button <= 3 ? input.buttons[button] : 0;
+  if (button < 1 || button > 3) return 0;
+  TButton& state = input.buttons[button];
+  if (state.down) state.pressSeen = true;
+  return state.down ? 1 : 0;
 }
 
 int MouseWheelDelta() {
@@ -99,6 +111,9 @@ int NextTypedChar() {
 }
 
 void EndInputFrame() {
+  for (TButton& button : input.buttons) {
+    if (button.releaseWaiting && button.pressSeen) button = TButton{};
+  }
   for (auto it = input.keyHits.begin(); it != input.keyHits.end();) {
     if (++it->second.framesEnded > 1) {
       it = input.keyHits.erase(it);
@@ -117,7 +132,15 @@ void FeedMousePosition(float x, float y) {
 }
 
 void FeedMouseButton(int button, bool down) {
-  if (button >= 1 && button <= 3) input.buttons[button] = down ? 1 : 0;
+  if (button < 1 || button > 3) return;
+  TButton& state = input.buttons[button];
+  if (down) {
+    state = TButton{true, false, false};
+  } else if (state.down && !state.pressSeen) {
+    state.releaseWaiting = true;
+  } else {
+    state = TButton{};
+  }
 }
 
 void FeedMouseWheel(int steps) { input.wheel += steps; }

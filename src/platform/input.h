@@ -8,7 +8,9 @@
 // Mouse position in window client pixels.
 float VirtualMouseX();
 float VirtualMouseY();
-// 1 while the button (1 = left) is held, else 0.
+// 1 while the button (1 = left) is held, else 0. A button pressed and released before
+// any frame asked still shows held, until the end of the first frame that asks: a quick
+// click between two frames is a click, not nothing.
 int MouseButtonDown(int button);
 // Wheel steps since the previous call (positive away from the user).
 int MouseWheelDelta();
@@ -49,7 +51,8 @@ int NextTypedChar();
 std::string NextDroppedFile();
 
 // Called once at the end of every frame: forgets key presses and typed characters that
-// have waited a whole frame unread.
+// have waited a whole frame unread, and lets go of a button whose quick click a frame
+// has now seen.
 void EndInputFrame();
 
 // Feeding side.

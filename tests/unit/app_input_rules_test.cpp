@@ -180,4 +180,17 @@ TEST_F(InputRulesTest, TheClassicErrorKeepsItsControlsUntilALoadComesInFront) {
   EXPECT_NE(FindText(recorder, "Could not load that image"), nullptr);
 }
 
+// On a busy machine a click's press and release can both arrive between two frames; it
+// still clicks: here the "Image B" tab.
+TEST_F(InputRulesTest, AClickBetweenTwoFramesStillClicks) {
+  driver.Frame(0, 0, false);
+  ASSERT_EQ(app.activeTab, 0);
+  FeedMousePosition(kTabCentreX[1], kTabCentreY);
+  FeedMouseButton(1, true);
+  FeedMouseButton(1, false);
+  SampleInputAndRunFrame();
+  SampleInputAndRunFrame();
+  EXPECT_EQ(app.activeTab, 1);
+}
+
 }  // namespace

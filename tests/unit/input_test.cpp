@@ -82,6 +82,33 @@ TEST_F(InputTest, PressesUnreadForAWholeFrameAreForgotten) {
   EXPECT_EQ(KeyHit('C'), 2);
 }
 
+// A click quicker than a frame (press and release both before the frame asks) shows as
+// the button held for one whole frame that asks, then released; a release after a frame
+// has seen the press takes effect at once.
+TEST_F(InputTest, AClickBetweenTwoFramesIsHeldForTheFrameThatSeesIt) {
+  FeedMouseButton(1, true);
+  FeedMouseButton(1, false);
+  EndInputFrame();  // a frame that did not ask keeps it
+  EXPECT_EQ(MouseButtonDown(1), 1);
+  EXPECT_EQ(MouseButtonDown(1), 1) << "held for the whole frame that saw it";
+  EXPECT_EQ(MouseButtonDown(3), 0) << "only the button clicked";
+  EndInputFrame();
+  EXPECT_EQ(MouseButtonDown(1), 0);
+
+  FeedMouseButton(1, true);
+  EXPECT_EQ(MouseButtonDown(1), 1);
+  FeedMouseButton(1, false);
+  EXPECT_EQ(MouseButtonDown(1), 0) << "a release after the press was seen";
+
+  // Pressed again before the frame asks: held on, not released by the first release.
+  FeedMouseButton(3, true);
+  FeedMouseButton(3, false);
+  FeedMouseButton(3, true);
+  EXPECT_EQ(MouseButtonDown(3), 1);
+  EndInputFrame();
+  EXPECT_EQ(MouseButtonDown(3), 1);
+}
+
 // Letters typed while no text field takes them (on the Blend view, say) never reach the
 // field later; those taken in time arrive whole and in order.
 TEST_F(InputTest, TypedCharactersUnreadForAWholeFrameAreForgotten) {
