@@ -404,6 +404,34 @@ struct TBandMean {
   }
 };
 
+// The wide mean of the reduced copy, for a band's rows. Its square reaches half its side
+// above and below a band, several bands' height on a big photo: filtered band by band,
+// every row would be summed again for each band the square reaches over. So it is
+// filtered for kMeanBands bands' rows at once and read while the bands go down them.
+class TWideMeanRows {
+ public:
+  TWideMeanRows(const cv::Mat& reduced, int side) : reduced_(reduced), side_(side) {}
+
+  cv::Mat Rows(int top, int bottom) {
+    if (top < from_ || bottom > to_) {
+      from_ = top;
+      to_ = std::max(bottom, std::min(reduced_.rows, top + kMeanBands * kReducedBandRows));
+      const int meanTop = std::max(0, from_ - side_ / 2), meanBottom = std::min(reduced_.rows, to_ + side_ / 2);
+      cv::boxFilter(reduced_.rowRange(meanTop, meanBottom), mean_, CV_8U, cv::Size(side_, side_), cv::Point(-1, -1), true,
+                    cv::BORDER_REFLECT);
+      mean_ = mean_.rowRange(from_ - meanTop, to_ - meanTop);
+    }
+    return mean_.rowRange(top - from_, bottom - from_);
+  }
+
+ private:
+  static constexpr int kMeanBands = 4;
+  const cv::Mat& reduced_;
+  int side_;
+  cv::Mat mean_;
+  int from_ = 0, to_ = 0;
+};
+
 // Calls `visit(top, bottom, coreTop, coreBottom)` for bands of `rows` rows: each band's core
 // of `core` rows, padded by `overlap` rows either side where the picture has them.
 template <typename TVisit>
@@ -509,12 +537,9 @@ std::vector<TFoundHole> FindHoles(const cv::Mat& photo) {
   const double maxRadiusReduced = maxRadius / reduction;
   const double maxAreaReduced = CV_PI * maxRadiusReduced * maxRadiusReduced * kMaxFill;
   const int overlap = int(std::ceil(2 * maxRadiusReduced)) + 2;
+  TWideMeanRows wideMeanRows(reduced, side);
   ForEachBand(reduced.rows, kReducedBandRows, overlap, [&](int top, int bottom, int coreTop, int coreBottom) {
-    const int meanTop = std::max(0, top - side / 2), meanBottom = std::min(reduced.rows, bottom + side / 2);
-    TBandMean wideMean{{}, top, reduction};
-    cv::boxFilter(reduced.rowRange(meanTop, meanBottom), wideMean.mean, CV_8U, cv::Size(side, side), cv::Point(-1, -1),
-                  true, cv::BORDER_REFLECT);
-    wideMean.mean = wideMean.mean.rowRange(top - meanTop, bottom - meanTop);
+    const TBandMean wideMean{wideMeanRows.Rows(top, bottom), top, reduction};
     const cv::Mat band = reduced.rowRange(top, bottom);
     cv::Mat labels, stats, centroids;
     const int count = cv::connectedComponentsWithStats(DarkerThan(band, wideMean.mean, kRelativeDarkening), labels, stats,
