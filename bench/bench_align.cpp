@@ -11,6 +11,8 @@
 #include <string>
 
 #include "align/align.h"
+#include "align/board_outline.h"
+#include "align/hole_finder.h"
 #include "align/lens_fit.h"
 #include "app/alignment/align_placement.h"
 #include "imaging/pixmap_loader.h"
@@ -128,20 +130,42 @@ void AlignPair(benchmark::State& state) {
 }
 BENCHMARK(AlignPair)->ArgName("scans")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+// What the lens fit learns of a photo as Align surveys it: its size and the board's
+// straight sides.
+TLensPhoto LensPhotoOf(const TPixmap& pixmap) {
+  const TAlignPicture picture = PictureOf(pixmap);
+  const cv::Mat rgb(picture.height, picture.width, picture.channels == 4 ? CV_8UC4 : CV_8UC3,
+                    const_cast<uint8_t*>(picture.pixels), size_t(picture.pitch));
+  TLensPhoto photo{pixmap.width, pixmap.height, {}};
+  const std::optional<TBoardOutline> outline = FindBoardOutline(rgb, FindHoles(rgb)).outline;
+  if (!outline) return photo;
+  for (const std::vector<cv::Point2d>& side : outline->straightSides) {
+    std::vector<TLensPoint>& points = photo.straightSides.emplace_back();
+    for (const cv::Point2d& p : side) points.push_back({p.x, p.y});
+  }
+  return photo;
+}
+
 // What measuring the lenses adds to an alignment of two 12-megapixel photos: the fit and
-// its trial on held-out holes, from the shared holes the alignment found. Without a lens
-// the trial finds none pays; with one it fits both photos' terms.
+// its trials on held-out holes (with and without the board's straight sides), from the
+// shared holes the alignment found. Without a lens the trials find none pays; with one
+// it fits both photos' terms.
 void LensFit(benchmark::State& state) {
   const TPair& pair = state.range(0) ? LensPair() : Pair();
   TAlignResult found = Align(PictureOf(*pair.top), PictureOf(*pair.bottom), std::nullopt);
   if (!found.aligned) state.SkipWithError(found.reason.c_str());
   // Back to the projective mapping alone, as the fit receives it.
   found.lensA = found.lensB = TLens();
+  const TLensPhoto top = LensPhotoOf(*pair.top), bottom = LensPhotoOf(*pair.bottom);
   TAlignResult corrected;
+  TLensChoice choice;
   for (auto _ : state) {
     corrected = found;
-    CorrectLens(corrected, pair.top->width, pair.top->height, pair.bottom->width, pair.bottom->height);
+    choice = CorrectLens(corrected, top, bottom);
   }
+  state.counters["sidesA"] = double(top.straightSides.size());
+  state.counters["sidesB"] = double(bottom.straightSides.size());
+  state.counters["sidesUsed"] = choice.sides;
   state.counters["sharedHoles"] = double(found.holes.size());
   state.counters["k1A"] = corrected.lensA.Terms().k1;
   state.counters["k1B"] = corrected.lensB.Terms().k1;

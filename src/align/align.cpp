@@ -396,7 +396,19 @@ bool SamePairs(const std::vector<TMatchedHole>& x, const std::vector<TMatchedHol
   });
 }
 
-// Measures the photos' lenses from the holes the projective mapping paired. At the
+// What the lens fit learns of a face: its photo's size and its board's straight sides.
+TLensPhoto LensPhoto(const TFace& face) {
+  TLensPhoto photo{face.rgb.cols, face.rgb.rows, {}};
+  if (!face.outline) return photo;
+  for (const std::vector<cv::Point2d>& side : face.outline->straightSides) {
+    std::vector<TLensPoint>& points = photo.straightSides.emplace_back();
+    for (const cv::Point2d& p : side) points.push_back({p.x, p.y});
+  }
+  return photo;
+}
+
+// Measures the photos' lenses from the holes the projective mapping paired (and the
+// board's straight sides, where they show and help). At the
 // photos' edges, where a lens bends most, that mapping left holes unpaired or paired with
 // a neighbour; so the holes are paired again through the lenses, and the lenses fitted
 // again over them all, until the pairing settles: the result then describes every hole
@@ -404,7 +416,8 @@ bool SamePairs(const std::vector<TMatchedHole>& x, const std::vector<TMatchedHol
 // its size, so a pair they leave further apart than the hole's radius (and well beyond
 // the other holes) is two different things that only lay near each other.
 void CorrectLensAndPairAgain(TAlignResult& result, const TFace& a, const TFace& b) {
-  CorrectLens(result, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+  const TLensPhoto photoA = LensPhoto(a), photoB = LensPhoto(b);
+  const TLensChoice choice = CorrectLens(result, photoA, photoB);
   if (result.lensA.IsNone() && result.lensB.IsNone()) return;
   for (int round = 0; round < kPairingRounds; ++round) {
     const TFace straightA = Straightened(a, result.lensA), straightB = Straightened(b, result.lensB);
@@ -421,7 +434,7 @@ void CorrectLensAndPairAgain(TAlignResult& result, const TFace& a, const TFace& 
     }
     if (holes.size() < kMinSharedHoles || SamePairs(holes, result.holes)) return;
     result.holes = std::move(holes);
-    RefitLens(result, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+    RefitLens(result, photoA, photoB, choice);
   }
 }
 

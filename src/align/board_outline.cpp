@@ -36,6 +36,26 @@ constexpr double kTableColour = 40;
 // A side's points lie within this many pixels (of the reduced copy) of its line.
 constexpr double kSideTolerance = 1.5;
 constexpr size_t kSideSamples = 16;
+// A straight side's edge is measured in the photo at this many points spread along it,
+// on lines across it sampled every kEdgeStep photo pixels, reaching this many pixels of
+// the reduced copy (and two photo pixels for the blur) either side of the traced
+// outline; where board and table differ by less than kEdgeContrast (RGB distance)
+// nothing tells the edge.
+constexpr size_t kEdgeSamples = 48;
+constexpr double kEdgeStep = 0.5;
+constexpr double kEdgeReachTraced = 3;
+constexpr double kEdgeContrast = 30;
+// The colour across the edge is averaged over this many lines either side of the line
+// across it, a photo pixel apart; the edge is looked for this many samples either side
+// of where the colour passes half way.
+constexpr int kEdgeLines = 2;
+constexpr size_t kEdgeStepsFromCrossing = 4;
+// A side's edge points agree when they lie within this many photo pixels of one curve
+// through three of kCurveAnchors points spread along it; a side counts with at least
+// kMinSidePoints of them.
+constexpr double kCurveTolerance = 1.0;
+constexpr size_t kCurveAnchors = 8;
+constexpr size_t kMinSidePoints = 12;
 
 // The line through a side, as a point and a unit direction.
 struct TLine {
@@ -276,10 +296,16 @@ std::array<cv::Point2d, 4> FramingRectangle(const std::vector<cv::Point>& hull) 
   return {cv::Point2d(corners[0]), cv::Point2d(corners[1]), cv::Point2d(corners[2]), cv::Point2d(corners[3])};
 }
 
-// The corners of a four-sided outline, each side fitted to the outline's points along
-// it, clear of the corners; none when the outline has no four straight sides.
-std::optional<std::array<cv::Point2d, 4>> FourSidedCorners(const std::vector<cv::Point>& outline,
-                                                           const std::vector<cv::Point>& hull) {
+// A four-sided outline's sides: each side's line, fitted to the outline's points along
+// it clear of the corners, those points, and the corners where the lines meet.
+struct TFourSides {
+  std::array<cv::Point2d, 4> corners;
+  std::array<TLine, 4> lines;
+  std::array<std::vector<cv::Point2f>, 4> along;
+};
+
+// The sides of a four-sided outline; none when the outline has no four straight sides.
+std::optional<TFourSides> FourSides(const std::vector<cv::Point>& outline, const std::vector<cv::Point>& hull) {
   const double perimeter = cv::arcLength(hull, true);
   std::vector<cv::Point> quad;
   for (double share = 0.01; share < 0.2; share *= 1.3) {
@@ -287,32 +313,199 @@ std::optional<std::array<cv::Point2d, 4>> FourSidedCorners(const std::vector<cv:
     if (quad.size() <= 4) break;
   }
   if (quad.size() != 4) return std::nullopt;
-  std::array<TLine, 4> sides;
+  TFourSides four;
   for (int i = 0; i < 4; ++i) {
     const cv::Point2d a = quad[i], b = quad[(i + 1) % 4];
     const double near = std::max(2.0, 0.02 * perimeter);
-    std::vector<cv::Point2f> along;
     for (const cv::Point& p : outline) {
       double t = 0;
-      if (DistanceToSegment(p, a, b, t) <= near && t > kCornerShare && t < 1 - kCornerShare) along.emplace_back(p);
+      if (DistanceToSegment(p, a, b, t) <= near && t > kCornerShare && t < 1 - kCornerShare) four.along[i].emplace_back(p);
     }
-    const std::optional<TLine> side = FitSide(along);
+    const std::optional<TLine> side = FitSide(four.along[i]);
     if (!side) return std::nullopt;
-    sides[i] = *side;
+    four.lines[i] = *side;
   }
-  std::array<cv::Point2d, 4> corners;
   for (int i = 0; i < 4; ++i) {
-    if (!Intersect(sides[(i + 3) % 4], sides[i], corners[i])) return std::nullopt;
+    if (!Intersect(four.lines[(i + 3) % 4], four.lines[i], four.corners[i])) return std::nullopt;
   }
   // Sides fitted to a shape that only looks four-sided from afar (a circle, a heart)
   // meet far from it: the framing rectangle serves such a board better.
   const cv::Rect2d near = cv::Rect2d(cv::boundingRect(hull));
   const double slack = 0.1 * std::max(near.width, near.height);
   const cv::Rect2d allowed(near.x - slack, near.y - slack, near.width + 2 * slack, near.height + 2 * slack);
-  for (const cv::Point2d& corner : corners) {
+  for (const cv::Point2d& corner : four.corners) {
     if (!allowed.contains(corner)) return std::nullopt;
   }
-  return corners;
+  return four;
+}
+
+// The photo's colour at a point between pixel centres (bilinear); none off the photo.
+std::optional<cv::Vec3d> ColourAt(const cv::Mat& rgb, cv::Point2d p) {
+  const int x = int(std::floor(p.x)), y = int(std::floor(p.y));
+  if (x < 0 || y < 0 || x + 1 >= rgb.cols || y + 1 >= rgb.rows) return std::nullopt;
+  const double fx = p.x - x, fy = p.y - y;
+  const int channels = rgb.channels();
+  const uint8_t* top = rgb.ptr<uint8_t>(y) + x * channels;
+  const uint8_t* bottom = rgb.ptr<uint8_t>(y + 1) + x * channels;
+  cv::Vec3d colour;
+  for (int c = 0; c < 3; ++c) {
+    colour[c] = (1 - fy) * ((1 - fx) * top[c] + fx * top[channels + c]) +
+                fy * ((1 - fx) * bottom[c] + fx * bottom[channels + c]);
+  }
+  return colour;
+}
+
+// Where the board's edge crosses the line through `at` along `outwards`, looked for
+// `reach` photo pixels either side. The colour along the line (averaged over a few
+// neighbouring parallel lines, against the sensor's noise) is measured as how far it
+// lies from the table's (the line's outer end) towards the board's (its inner end); the
+// edge is where that changes fastest, which a blur symmetric about the edge leaves in
+// place whatever legend or copper lies further in. None where the two colours hardly
+// differ or the colour passes half way more than once (clutter, a tab, a shadow's edge
+// in the way).
+std::optional<cv::Point2d> EdgeCrossing(const cv::Mat& rgb, cv::Point2d at, cv::Point2d outwards, double reach) {
+  const int count = int(std::ceil(2 * reach / kEdgeStep)) + 1;
+  const cv::Point2d along(-outwards.y, outwards.x);
+  std::vector<cv::Vec3d> colours(static_cast<size_t>(count));
+  for (int k = 0; k < count; ++k) {
+    for (int line = -kEdgeLines; line <= kEdgeLines; ++line) {
+      const std::optional<cv::Vec3d> colour = ColourAt(rgb, at + (k * kEdgeStep - reach) * outwards + double(line) * along);
+      if (!colour) return std::nullopt;
+      colours[size_t(k)] += *colour * (1.0 / (2 * kEdgeLines + 1));
+    }
+  }
+  const int end = count / 4;
+  cv::Vec3d board, table;
+  for (int k = 0; k < end; ++k) {
+    board += colours[size_t(k)] * (1.0 / end);
+    table += colours[size_t(count - 1 - k)] * (1.0 / end);
+  }
+  const cv::Vec3d step = board - table;
+  const double contrast = step.dot(step);
+  if (contrast < kEdgeContrast * kEdgeContrast) return std::nullopt;
+  // How far each colour is from the table's towards the board's: 0 to 1.
+  std::vector<double> share(colours.size());
+  for (size_t k = 0; k < colours.size(); ++k) share[k] = (colours[k] - table).dot(step) / contrast;
+  std::optional<size_t> crossing;
+  for (size_t k = 0; k + 1 < share.size(); ++k) {
+    if ((share[k] >= 0.5) == (share[k + 1] >= 0.5)) continue;
+    if (crossing) return std::nullopt;
+    crossing = k;
+  }
+  if (!crossing) return std::nullopt;
+  // The steepest fall near the crossing, between samples by the parabola through the
+  // fall at the steepest sample and its neighbours.
+  const auto fall = [&share](size_t k) { return share[k - 1] - share[k + 1]; };
+  const size_t first = std::max<size_t>(2, *crossing + 1 > kEdgeStepsFromCrossing ? *crossing + 1 - kEdgeStepsFromCrossing : 0);
+  size_t steepest = 0;
+  for (size_t k = first; k <= *crossing + kEdgeStepsFromCrossing && k + 2 < share.size(); ++k) {
+    if (steepest == 0 || fall(k) > fall(steepest)) steepest = k;
+  }
+  if (steepest == 0) return std::nullopt;
+  const double before = fall(steepest - 1), peak = fall(steepest), after = fall(steepest + 1);
+  const double curvature = before - 2 * peak + after;
+  const double offset = curvature < 0 ? std::clamp(0.5 * (before - after) / curvature, -0.5, 0.5) : 0.0;
+  return at + ((double(steepest) + offset) * kEdgeStep - reach) * outwards;
+}
+
+// A quadratic y = c0 + c1 x + c2 x^2 through points given as (x, y), least squares.
+using TQuadratic = cv::Vec3d;
+
+TQuadratic QuadraticThrough(const std::vector<cv::Point2d>& points) {
+  cv::Mat design(int(points.size()), 3, CV_64F), values(int(points.size()), 1, CV_64F);
+  for (size_t i = 0; i < points.size(); ++i) {
+    design.at<double>(int(i), 0) = 1;
+    design.at<double>(int(i), 1) = points[i].x;
+    design.at<double>(int(i), 2) = points[i].x * points[i].x;
+    values.at<double>(int(i)) = points[i].y;
+  }
+  cv::Mat solution;
+  cv::solve(design, values, solution, cv::DECOMP_SVD);
+  return TQuadratic(solution.at<double>(0), solution.at<double>(1), solution.at<double>(2));
+}
+
+std::vector<size_t> CloseTo(const TQuadratic& q, const std::vector<cv::Point2d>& points) {
+  std::vector<size_t> close;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const double x = points[i].x;
+    if (std::abs(q[0] + x * (q[1] + x * q[2]) - points[i].y) <= kCurveTolerance) close.push_back(i);
+  }
+  return close;
+}
+
+// The edge points of one side that lie on one gentle curve with most of the others: a
+// lens bends a straight side into nearly a parabola, while a tab, a connector over the
+// edge or clutter moves a stretch of it off that curve. The curve is the one through
+// three of the points, spread over the side, that most points lie close to, fitted again
+// to those points alone. Empty when fewer than half of the points agree.
+std::vector<cv::Point2d> OnOneCurve(const std::vector<cv::Point2d>& points, const TLine& line) {
+  if (points.size() < kMinSidePoints) return {};
+  // The side's own frame, x along it in units of its length (for a well-conditioned fit).
+  const cv::Point2d across(-line.direction.y, line.direction.x);
+  double low = INFINITY, high = -INFINITY;
+  for (const cv::Point2d& p : points) {
+    low = std::min(low, (p - line.point).dot(line.direction));
+    high = std::max(high, (p - line.point).dot(line.direction));
+  }
+  const double length = std::max(high - low, 1.0);
+  std::vector<cv::Point2d> local;
+  for (const cv::Point2d& p : points) {
+    local.emplace_back(((p - line.point).dot(line.direction) - low) / length, (p - line.point).dot(across));
+  }
+  const size_t n = local.size();
+  std::vector<size_t> best;
+  for (size_t i = 0; i < kCurveAnchors; ++i) {
+    for (size_t j = i + 1; j < kCurveAnchors; ++j) {
+      for (size_t k = j + 1; k < kCurveAnchors; ++k) {
+        const TQuadratic q =
+            QuadraticThrough({local[i * n / kCurveAnchors], local[j * n / kCurveAnchors], local[k * n / kCurveAnchors]});
+        std::vector<size_t> close = CloseTo(q, local);
+        if (close.size() > best.size()) best = std::move(close);
+      }
+    }
+  }
+  std::vector<cv::Point2d> agreeing;
+  for (size_t i : best) agreeing.push_back(local[i]);
+  const std::vector<size_t> kept = CloseTo(QuadraticThrough(agreeing), local);
+  if (kept.size() < kMinSidePoints || 2 * kept.size() < n) return {};
+  std::vector<cv::Point2d> out;
+  for (size_t i : kept) out.push_back(points[i]);
+  return out;
+}
+
+// A point of the copy reduced by `scale` in the photo's pixels: position p of the copy
+// covers the photo's from p scaled to p + 1 scaled, pixel centres at half pixels.
+cv::Point2d ToPhoto(cv::Point2d p, double scale) {
+  return (p + cv::Point2d(0.5, 0.5)) * (1 / scale) - cv::Point2d(0.5, 0.5);
+}
+
+// Each side's edge measured in the photo at points spread along it, those that agree
+// (see OnOneCurve); the sides were traced on a copy reduced by `scale`.
+std::vector<std::vector<cv::Point2d>> MeasureStraightSides(const cv::Mat& rgb, const TFourSides& four, double scale) {
+  if (rgb.channels() < 3) return {};
+  cv::Point2d middle;
+  for (const cv::Point2d& corner : four.corners) middle += 0.25 * corner;
+  // The traced outline lies within a pixel or two of the copy from the edge.
+  const double reach = kEdgeReachTraced / scale + 2;
+  std::vector<std::vector<cv::Point2d>> sides;
+  for (int i = 0; i < 4; ++i) {
+    const TLine& line = four.lines[i];
+    cv::Point2d outwards(-line.direction.y, line.direction.x);
+    if ((line.point - middle).dot(outwards) < 0) outwards = -outwards;
+    std::vector<cv::Point2f> along = four.along[i];
+    std::sort(along.begin(), along.end(), [&line](const cv::Point2f& p, const cv::Point2f& q) {
+      return (cv::Point2d(p) - line.point).dot(line.direction) < (cv::Point2d(q) - line.point).dot(line.direction);
+    });
+    std::vector<cv::Point2d> edge;
+    for (size_t k = 0; k < kEdgeSamples && !along.empty(); ++k) {
+      const cv::Point2d at = ToPhoto(cv::Point2d(along[k * along.size() / kEdgeSamples]), scale);
+      if (const std::optional<cv::Point2d> crossing = EdgeCrossing(rgb, at, outwards, reach)) edge.push_back(*crossing);
+    }
+    const TLine inPhoto{ToPhoto(line.point, scale), line.direction};
+    std::vector<cv::Point2d> agreeing = OnOneCurve(edge, inPhoto);
+    if (!agreeing.empty()) sides.push_back(std::move(agreeing));
+  }
+  return sides;
 }
 
 }  // namespace
@@ -357,14 +550,14 @@ TOutlineSearch FindBoardOutline(const cv::Mat& rgb, const std::vector<TFoundHole
   std::vector<cv::Point> hull;
   cv::convexHull(*outline, hull);
 
-  // Pixel centres: position p in the small copy covers p + 0.5 scaled.
-  const auto toPhoto = [scale](cv::Point2d p) { return (p + cv::Point2d(0.5, 0.5)) * (1 / scale) - cv::Point2d(0.5, 0.5); };
   TBoardOutline board;
-  board.corners = FourSidedCorners(*outline, hull).value_or(FramingRectangle(hull));
-  for (cv::Point2d& corner : board.corners) corner = toPhoto(corner);
+  const std::optional<TFourSides> four = FourSides(*outline, hull);
+  board.corners = four ? four->corners : FramingRectangle(hull);
+  for (cv::Point2d& corner : board.corners) corner = ToPhoto(corner, scale);
+  if (four) board.straightSides = MeasureStraightSides(rgb, *four, scale);
   // The corners come from the region of the board's colour, whose sides a drop shadow
   // does not widen; the silhouette, the evidence for any shape, takes in the edge's artwork.
-  for (const cv::Point& p : TakeInEdgeArtwork(small, *outline, closing)) board.silhouette.push_back(toPhoto(p));
+  for (const cv::Point& p : TakeInEdgeArtwork(small, *outline, closing)) board.silhouette.push_back(ToPhoto(p, scale));
   board.tracedPixel = 1 / scale;
   return {board, TOutlineMiss::None};
 }

@@ -21,6 +21,13 @@ struct TBoardOutline {
   // The size of one pixel of that copy, in photo pixels: how finely the silhouette is
   // known.
   double tracedPixel = 1;
+  // Points along each straight side of a four-sided board, its edge measured in the photo
+  // itself to a fraction of a pixel: a pinhole camera shows each side's points on one
+  // line, a lens bends them. A side keeps only the points that lie on one gentle curve
+  // with most of its others (not those by a tab, a connector over the edge, a shadow's
+  // edge or clutter), and only when most of it does. Empty when the board has no four
+  // straight sides.
+  std::vector<std::vector<cv::Point2d>> straightSides;
 };
 
 // Why a photo gave no outline, so that the user hears the true cause: too few holes to

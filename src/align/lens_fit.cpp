@@ -19,8 +19,11 @@ using TParameters = std::array<double, kMaxTerms>;
 // Which terms a model frees: the projective mapping alone, with k1, with k1 and k2.
 enum class TLensModel { None = kMappingTerms, K1 = 10, K2 = 12 };
 
-// Fewer shared holes than this leave a lens's few pixels at the edges unproven.
+// Fewer shared holes than this leave a lens's few pixels at the edges unproven; where
+// the board's straight sides show, they measure the lens and the holes need only prove
+// that it places them better, for which fewer do.
 constexpr size_t kMinHoles = 16;
+constexpr size_t kMinHolesWithSides = 8;
 // Holes held out in turn to judge a model on holes it was not fitted to.
 constexpr int kFolds = 5;
 // A lens must place held-out holes better by this share and this many pixels (median).
@@ -34,6 +37,9 @@ constexpr double kSettled = 1e-6;
 // below this floor in pixels: a mismatched hole cannot drag the lens.
 constexpr double kHuberSpreads = 2.5;
 constexpr double kHuberFloorPixels = 0.05;
+// The spreads of the holes' and the side points' residuals, by which the two kinds are
+// weighed against each other, are taken as no finer than this many pixels.
+constexpr double kFinestSpreadPixels = 0.01;
 
 // Pixel to normalised coordinates of a photo: centred, in half diagonals.
 struct TFrame {
@@ -42,10 +48,13 @@ struct TFrame {
   cv::Matx33d ToNormal() const { return {1 / r, 0, -cx / r, 0, 1 / r, -cy / r, 0, 0, 1}; }
 };
 
+using TSides = std::vector<std::vector<TLensPoint>>;
+
 struct TProblem {
   std::vector<TLensPoint> inA, inB;  // the holes' centres, photo pixels
   TFrame frameA, frameB;
   int widthA, heightA, widthB, heightB;
+  TSides sidesA, sidesB;  // edge points of the board's straight sides, photo pixels
 };
 
 cv::Matx33d MappingOf(const TParameters& p) { return {p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], 1}; }
@@ -70,8 +79,8 @@ std::vector<cv::Point2d> PinholeB(const TProblem& problem, const TParameters& p,
 }
 
 // Residuals (x then y per hole, pixels of A) given B's pinhole positions.
-void Residuals(const TProblem& problem, const TParameters& p, const std::vector<int>& holes,
-               const std::vector<cv::Point2d>& pinholeB, std::vector<double>& out) {
+void HoleResiduals(const TProblem& problem, const TParameters& p, const std::vector<int>& holes,
+                   const std::vector<cv::Point2d>& pinholeB, std::vector<double>& out) {
   const cv::Matx33d g = MappingOf(p);
   const TLens lens = LensA(problem, p);
   const TFrame& f = problem.frameA;
@@ -101,46 +110,129 @@ double Median(std::vector<double> values) {
   return *middle;
 }
 
-// Huber weights per hole for the current residuals.
-std::vector<double> RobustWeights(const std::vector<double>& distances) {
-  const double limit = std::max(kHuberFloorPixels, kHuberSpreads * 1.4826 * Median(distances));
-  std::vector<double> weights(distances.size());
-  for (size_t j = 0; j < distances.size(); ++j) weights[j] = distances[j] <= limit ? 1 : limit / distances[j];
+// How far each side's points, undistorted by `lens`, lie from the line that fits them
+// best (pixels of their photo, signed), appended to `out`.
+void StraightnessResiduals(const TLens& lens, const TSides& sides, std::vector<double>& out) {
+  std::vector<TLensPoint> pinhole;
+  for (const std::vector<TLensPoint>& side : sides) {
+    pinhole.clear();
+    double meanX = 0, meanY = 0;
+    for (const TLensPoint& p : side) {
+      pinhole.push_back(lens.Undistort(p));
+      meanX += pinhole.back().x / double(side.size());
+      meanY += pinhole.back().y / double(side.size());
+    }
+    double xx = 0, yy = 0, xy = 0;
+    for (const TLensPoint& u : pinhole) {
+      xx += (u.x - meanX) * (u.x - meanX);
+      yy += (u.y - meanY) * (u.y - meanY);
+      xy += (u.x - meanX) * (u.y - meanY);
+    }
+    const double angle = 0.5 * std::atan2(2 * xy, xx - yy);
+    const double normalX = -std::sin(angle), normalY = std::cos(angle);
+    for (const TLensPoint& u : pinhole) out.push_back((u.x - meanX) * normalX + (u.y - meanY) * normalY);
+  }
+}
+
+// Everything the fit weighs: the holes' residuals (x then y per hole, pixels of A) and,
+// when the sides count, their points' distances from straight in A's photo and in B's.
+struct TResiduals {
+  std::vector<double> holes, sidesA, sidesB;
+
+  std::vector<double> All() const {
+    std::vector<double> all = holes;
+    all.insert(all.end(), sidesA.begin(), sidesA.end());
+    all.insert(all.end(), sidesB.begin(), sidesB.end());
+    return all;
+  }
+};
+
+TResiduals Evaluate(const TProblem& problem, const TParameters& p, const std::vector<int>& holes,
+                    const std::vector<cv::Point2d>& pinholeB, bool sides) {
+  TResiduals out;
+  HoleResiduals(problem, p, holes, pinholeB, out.holes);
+  if (sides) {
+    StraightnessResiduals(LensA(problem, p), problem.sidesA, out.sidesA);
+    StraightnessResiduals(LensB(problem, p), problem.sidesB, out.sidesB);
+  }
+  return out;
+}
+
+// Huber's weight for each residual, in the order of TResiduals::All: residuals beyond
+// kHuberSpreads robust spreads of their kind (never below kHuberFloorPixels) count less
+// the further they lie, so a mismatched hole or a stray edge point cannot drag the lens.
+// The side points' weights are scaled besides by how precisely they are measured beside
+// the holes (the square of their spreads' ratio), so that neither kind outweighs the
+// other by its numbers alone.
+std::vector<double> RobustWeights(const TResiduals& residuals) {
+  const std::vector<double> distances = Distances(residuals.holes);
+  const double holeMedian = Median(distances);
+  const double limit = std::max(kHuberFloorPixels, kHuberSpreads * 1.4826 * holeMedian);
+  std::vector<double> weights;
+  for (double distance : distances) {
+    const double weight = distance <= limit ? 1 : limit / distance;
+    weights.insert(weights.end(), {weight, weight});
+  }
+  std::vector<double> sides = residuals.sidesA;
+  sides.insert(sides.end(), residuals.sidesB.begin(), residuals.sidesB.end());
+  if (sides.empty()) return weights;
+  for (double& side : sides) side = std::abs(side);
+  const double sideMedian = Median(sides);
+  const double sideLimit = std::max(kHuberFloorPixels, kHuberSpreads * 1.4826 * sideMedian);
+  // The median of a 2-D normal's distance is 1.1774 of its spread per axis; of a 1-D
+  // one's absolute value, 0.6745.
+  const double holeSpread = std::max(kFinestSpreadPixels, holeMedian / 1.1774);
+  const double sideSpread = std::max(kFinestSpreadPixels, sideMedian / 0.6745);
+  const double precision = (holeSpread * holeSpread) / (sideSpread * sideSpread);
+  for (double side : sides) weights.push_back(precision * (side <= sideLimit ? 1 : sideLimit / side));
   return weights;
 }
 
 double Cost(const std::vector<double>& residuals, const std::vector<double>& weights) {
   double cost = 0;
-  for (size_t j = 0; j < weights.size(); ++j) {
-    cost += weights[j] * (residuals[2 * j] * residuals[2 * j] + residuals[2 * j + 1] * residuals[2 * j + 1]);
-  }
+  for (size_t r = 0; r < weights.size(); ++r) cost += weights[r] * residuals[r] * residuals[r];
   return cost;
 }
 
-// Levenberg-Marquardt over the model's terms, reweighted as it goes. B's pinhole
-// positions depend on B's terms alone, so the other columns of the Jacobian reuse them.
-TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const std::vector<int>& holes) {
+// Levenberg-Marquardt over the model's terms, reweighted as it goes, over `holes` and,
+// with `sides`, the straight sides. B's pinhole positions depend on B's terms alone, and
+// each photo's sides on its own terms alone, so the other columns of the Jacobian reuse
+// them.
+TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const std::vector<int>& holes, bool sides) {
   const int terms = int(model);
+  sides = sides && model != TLensModel::None;
   std::vector<cv::Point2d> pinholeB = PinholeB(problem, p, holes);
-  std::vector<double> residuals, shifted;
-  Residuals(problem, p, holes, pinholeB, residuals);
+  TResiduals current = Evaluate(problem, p, holes, pinholeB, sides);
+  std::vector<double> residuals = current.All();
   double lambda = 1e-3;
   for (int step = 0; step < kMaxSteps; ++step) {
-    const std::vector<double> weights = RobustWeights(Distances(residuals));
+    const std::vector<double> weights = RobustWeights(current);
     cv::Mat jacobian(int(residuals.size()), terms, CV_64F);
     for (int t = 0; t < terms; ++t) {
       constexpr double kDelta = 1e-7;
       TParameters moved = p;
       moved[size_t(t)] += kDelta;
-      const bool lensB = t == 9 || t == 11;
-      Residuals(problem, moved, holes, lensB ? PinholeB(problem, moved, holes) : pinholeB, shifted);
-      for (size_t r = 0; r < residuals.size(); ++r) jacobian.at<double>(int(r), t) = (shifted[r] - residuals[r]) / kDelta;
+      const bool lensA = t == 8 || t == 10, lensB = t == 9 || t == 11;
+      TResiduals shifted;
+      HoleResiduals(problem, moved, holes, lensB ? PinholeB(problem, moved, holes) : pinholeB, shifted.holes);
+      shifted.sidesA = current.sidesA;
+      shifted.sidesB = current.sidesB;
+      if (sides && lensA) {
+        shifted.sidesA.clear();
+        StraightnessResiduals(LensA(problem, moved), problem.sidesA, shifted.sidesA);
+      }
+      if (sides && lensB) {
+        shifted.sidesB.clear();
+        StraightnessResiduals(LensB(problem, moved), problem.sidesB, shifted.sidesB);
+      }
+      const std::vector<double> all = shifted.All();
+      for (size_t r = 0; r < residuals.size(); ++r) jacobian.at<double>(int(r), t) = (all[r] - residuals[r]) / kDelta;
     }
     cv::Mat weighted = jacobian.clone();
     cv::Mat weightedResiduals(int(residuals.size()), 1, CV_64F);
     for (size_t r = 0; r < residuals.size(); ++r) {
-      weighted.row(int(r)) *= weights[r / 2];
-      weightedResiduals.at<double>(int(r)) = weights[r / 2] * residuals[r];
+      weighted.row(int(r)) *= weights[r];
+      weightedResiduals.at<double>(int(r)) = weights[r] * residuals[r];
     }
     const cv::Mat normal = jacobian.t() * weighted;
     const cv::Mat gradient = jacobian.t() * weightedResiduals;
@@ -158,14 +250,15 @@ TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const 
       TParameters trial = p;
       for (int t = 0; t < terms; ++t) trial[size_t(t)] += change.at<double>(t);
       std::vector<cv::Point2d> trialPinhole = PinholeB(problem, trial, holes);
-      std::vector<double> trialResiduals;
-      Residuals(problem, trial, holes, trialPinhole, trialResiduals);
-      const double after = Cost(trialResiduals, weights);
+      TResiduals trialResiduals = Evaluate(problem, trial, holes, trialPinhole, sides);
+      std::vector<double> trialAll = trialResiduals.All();
+      const double after = Cost(trialAll, weights);
       if (std::isfinite(after) && after <= before) {
         moved = cv::norm(change) * problem.frameA.r;
         p = trial;
         pinholeB = std::move(trialPinhole);
-        residuals = std::move(trialResiduals);
+        current = std::move(trialResiduals);
+        residuals = std::move(trialAll);
         lambda = std::max(lambda / 3, 1e-9);
         improved = true;
       } else {
@@ -178,16 +271,16 @@ TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const 
 }
 
 // The median distance, over all the holes, of each hole from where a model fitted to the
-// other folds puts it.
-double HeldOutMedian(const TProblem& problem, const TParameters& start, TLensModel model) {
+// other folds (and, with `sides`, to the straight sides) puts it.
+double HeldOutMedian(const TProblem& problem, const TParameters& start, TLensModel model, bool sides) {
   std::vector<double> errors;
   const int count = int(problem.inA.size());
   for (int fold = 0; fold < kFolds; ++fold) {
     std::vector<int> training, test;
     for (int i = 0; i < count; ++i) (i % kFolds == fold ? test : training).push_back(i);
-    const TParameters fitted = Fit(problem, start, model, training);
+    const TParameters fitted = Fit(problem, start, model, training, sides);
     std::vector<double> residuals;
-    Residuals(problem, fitted, test, PinholeB(problem, fitted, test), residuals);
+    HoleResiduals(problem, fitted, test, PinholeB(problem, fitted, test), residuals);
     for (double distance : Distances(residuals)) errors.push_back(distance);
   }
   return Median(errors);
@@ -195,6 +288,36 @@ double HeldOutMedian(const TProblem& problem, const TParameters& start, TLensMod
 
 bool Beats(double challenger, double holder) {
   return challenger < holder - std::max(kBetterPixels, kBetterShare * holder);
+}
+
+// The median distance of the sides' points from straight under the lenses of `p`.
+double SideMedian(const TProblem& problem, const TParameters& p) {
+  std::vector<double> residuals;
+  StraightnessResiduals(LensA(problem, p), problem.sidesA, residuals);
+  StraightnessResiduals(LensB(problem, p), problem.sidesB, residuals);
+  for (double& residual : residuals) residual = std::abs(residual);
+  return Median(residuals);
+}
+
+std::vector<int> AllHoles(const TProblem& problem) {
+  std::vector<int> all(problem.inA.size());
+  std::iota(all.begin(), all.end(), 0);
+  return all;
+}
+
+// Whether the sides measurably help the holes measure the lenses, judged on what each
+// kind was not fitted to: the holes held out lie no worse with the sides than with the
+// holes alone (`holesAlone` and `withSides`, their medians; infinite where the holes are
+// too few to try alone), and the lenses the holes alone give leave the sides measurably
+// bent where those fitted with the sides straighten them. Holes only in the board's
+// middle cannot tell a lens that is right at its edges from one that is not; its sides
+// can.
+bool SidesHelp(const TProblem& problem, const TParameters& start, double holesAlone, double withSides) {
+  if (!std::isfinite(holesAlone)) return true;
+  if (Beats(holesAlone, withSides)) return false;
+  const double bentByHoles = SideMedian(problem, Fit(problem, start, TLensModel::K1, AllHoles(problem), false));
+  const double bentWithSides = SideMedian(problem, Fit(problem, start, TLensModel::K1, AllHoles(problem), true));
+  return Beats(bentWithSides, bentByHoles);
 }
 
 // The problem and the start of every fit: the photos' mapping in normalised coordinates.
@@ -215,18 +338,12 @@ TAlignHomography PixelMapping(const TProblem& problem, const TParameters& fitted
   return out;
 }
 
-std::vector<int> AllHoles(const TProblem& problem) {
-  std::vector<int> all(problem.inA.size());
-  std::iota(all.begin(), all.end(), 0);
-  return all;
-}
-
 }  // namespace
 
 TLensGuess GuessLenses(const std::vector<TLensPoint>& inA, const std::vector<TLensPoint>& inB,
                        const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB) {
-  const TProblem problem{inA, inB, TFrame(widthA, heightA), TFrame(widthB, heightB), widthA, heightA, widthB, heightB};
-  const TParameters fitted = Fit(problem, Start(problem, bToA), TLensModel::K1, AllHoles(problem));
+  const TProblem problem{inA, inB, TFrame(widthA, heightA), TFrame(widthB, heightB), widthA, heightA, widthB, heightB, {}, {}};
+  const TParameters fitted = Fit(problem, Start(problem, bToA), TLensModel::K1, AllHoles(problem), false);
   return {LensA(problem, fitted), LensB(problem, fitted), PixelMapping(problem, fitted)};
 }
 
@@ -242,8 +359,9 @@ TAlignPoint MapBToA(const TAlignResult& result, TAlignPoint inB) {
 
 namespace {
 
-TProblem ProblemOf(const TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
-  TProblem problem{{}, {}, TFrame(widthA, heightA), TFrame(widthB, heightB), widthA, heightA, widthB, heightB};
+TProblem ProblemOf(const TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b) {
+  TProblem problem{{}, {}, TFrame(a.width, a.height), TFrame(b.width, b.height), a.width, a.height, b.width, b.height,
+                   a.straightSides, b.straightSides};
   for (const TMatchedHole& hole : result.holes) {
     problem.inA.push_back({hole.inA.x, hole.inA.y});
     problem.inB.push_back({hole.inB.x, hole.inB.y});
@@ -270,25 +388,39 @@ void Adopt(TAlignResult& result, const TProblem& problem, const TParameters& fit
 
 }  // namespace
 
-void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
-  if (!result.aligned || result.holes.size() < kMinHoles) return;
-  const TProblem problem = ProblemOf(result, widthA, heightA, widthB, heightB);
+TLensChoice CorrectLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b) {
+  const TProblem problem = ProblemOf(result, a, b);
+  const bool sidesShow = !problem.sidesA.empty() || !problem.sidesB.empty();
+  if (!result.aligned || result.holes.size() < (sidesShow ? kMinHolesWithSides : kMinHoles)) return {};
   const TParameters start = Start(problem, result.bToA);
 
-  const double projective = HeldOutMedian(problem, start, TLensModel::None);
-  const double withK1 = HeldOutMedian(problem, start, TLensModel::K1);
-  if (!Beats(withK1, projective)) return;
-  const bool k2Pays = Beats(HeldOutMedian(problem, start, TLensModel::K2), withK1);
-  Adopt(result, problem, Fit(problem, start, k2Pays ? TLensModel::K2 : TLensModel::K1, AllHoles(problem)));
+  const double projective = HeldOutMedian(problem, start, TLensModel::None, false);
+  // The holes alone, where there are enough of them to see the lens; the sides join them
+  // where they measurably help.
+  TLensChoice choice;
+  double withK1 =
+      result.holes.size() >= kMinHoles ? HeldOutMedian(problem, start, TLensModel::K1, false) : INFINITY;
+  if (sidesShow) {
+    const double withSides = HeldOutMedian(problem, start, TLensModel::K1, true);
+    if (SidesHelp(problem, start, withK1, withSides)) {
+      withK1 = withSides;
+      choice.sides = true;
+    }
+  }
+  if (!Beats(withK1, projective)) return {};
+  choice.k2 = Beats(HeldOutMedian(problem, start, TLensModel::K2, choice.sides), withK1);
+  Adopt(result, problem,
+        Fit(problem, start, choice.k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem), choice.sides));
+  return choice;
 }
 
-void RefitLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
-  const TProblem problem = ProblemOf(result, widthA, heightA, widthB, heightB);
+void RefitLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b, TLensChoice choice) {
+  const TProblem problem = ProblemOf(result, a, b);
   TParameters start = Start(problem, result.bToA);
   start[8] = result.lensA.Terms().k1;
   start[9] = result.lensB.Terms().k1;
   start[10] = result.lensA.Terms().k2;
   start[11] = result.lensB.Terms().k2;
-  const bool k2 = start[10] != 0 || start[11] != 0;
-  Adopt(result, problem, Fit(problem, start, k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem)));
+  Adopt(result, problem,
+        Fit(problem, start, choice.k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem), choice.sides));
 }

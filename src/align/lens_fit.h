@@ -8,6 +8,24 @@
 // alone does; otherwise the lenses stay none and the result as it was.
 #include "align/align.h"
 
+// What the fit knows of one photo: its size in pixels, and points measured along the
+// board's straight sides in it (see TBoardOutline), which a pinhole camera would show on
+// one line per side: where holes are few or lie only in the board's middle, the sides
+// tell the lens the holes barely see.
+struct TLensPhoto {
+  int width = 0;
+  int height = 0;
+  std::vector<std::vector<TLensPoint>> straightSides;
+};
+
+// The model CorrectLens chose, which RefitLens keeps: a second term or not, and whether
+// the sides' evidence joins the holes' (only where it measurably helps: the held-out
+// holes lie no worse with it, and the lens the holes give alone leaves the sides bent).
+struct TLensChoice {
+  bool k2 = false;
+  bool sides = false;
+};
+
 // A first measure of the photos' lenses from holes paired under the projective mapping
 // `bToA`, where that mapping alone cannot bring them together: one term per photo, fitted
 // robustly with the mapping between their pinhole frames.
@@ -19,10 +37,10 @@ TLensGuess GuessLenses(const std::vector<TLensPoint>& inA, const std::vector<TLe
                        const TAlignHomography& bToA, int widthA, int heightA, int widthB, int heightB);
 
 // Replaces `result`'s mapping (and its holes' residuals) by one with lenses when the
-// lenses earn their place; `a` and `b` are the photos' sizes in pixels.
-void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB);
+// lenses earn their place, and says which model it chose.
+TLensChoice CorrectLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b);
 
 // Fits `result`'s lenses and mapping again, from where they are, over its holes (after
-// they were paired afresh through the lenses), keeping the lens model CorrectLens chose;
+// they were paired afresh through the lenses), keeping the model CorrectLens chose;
 // every hole's residual follows.
-void RefitLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB);
+void RefitLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b, TLensChoice choice);

@@ -3,6 +3,7 @@
 // mirrored, turned, tilted or scaled, or saying why it cannot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -324,6 +325,64 @@ TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   EXPECT_LT(furthest, 3 * outline->tracedPixel);
 }
 
+// The distance from `p` to the nearest of the lines through a quadrilateral's sides.
+double FromNearestSide(const std::array<cv::Point2d, 4>& corners, cv::Point2d p) {
+  double nearest = 1e9;
+  for (int k = 0; k < 4; ++k) {
+    const cv::Point2d a = corners[k], d = corners[(k + 1) % 4] - a;
+    nearest = std::min(nearest, std::abs(d.x * (p.y - a.y) - d.y * (p.x - a.x)) / cv::norm(d));
+  }
+  return nearest;
+}
+
+TEST(FindBoardOutline, MeasuresTheStraightSidesToAFractionOfAPixelPastWhatCoversThem) {
+  // A tilted board, a connector standing out over its top edge and a nut against its
+  // right side: every edge point kept lies on the board's true side, none on the
+  // connector's or the nut's edge.
+  const cv::Size size(1200, 900);
+  const cv::Matx33d boardToPhoto = Camera(8, 15, false, 9, size);
+  cv::Mat photo = Photograph(DrawFace(ScatteredHoles(3, 40)), boardToPhoto, size);
+  std::vector<cv::Point> connector;
+  for (const cv::Point2d& mm : {cv::Point2d(30, -4), cv::Point2d(48, -4), cv::Point2d(48, 6), cv::Point2d(30, 6)}) {
+    connector.emplace_back(Apply(boardToPhoto, mm));
+  }
+  cv::fillConvexPoly(photo, connector, cv::Scalar(70, 70, 76), cv::LINE_AA);
+  // The nut (25 px across, 9 px to the mm) lies a few pixels off the side.
+  cv::circle(photo, cv::Point(Apply(boardToPhoto, {kBoardWidthMm + 25 / 9.0 + 0.3, 35})), 25,
+             cv::Scalar(176, 176, 182), cv::FILLED, cv::LINE_AA);
+  cv::Mat grey;
+  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
+  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
+  ASSERT_TRUE(outline);
+  const std::array<cv::Point2d, 4> sides = {Apply(boardToPhoto, {0, 0}), Apply(boardToPhoto, {kBoardWidthMm, 0}),
+                                            Apply(boardToPhoto, {kBoardWidthMm, kBoardHeightMm}),
+                                            Apply(boardToPhoto, {0, kBoardHeightMm})};
+  ASSERT_EQ(outline->straightSides.size(), 4u);
+  for (const std::vector<cv::Point2d>& side : outline->straightSides) {
+    EXPECT_GE(side.size(), 24u);
+    // The drawn photo's edge is itself resampled from the art without averaging, a few
+    // tenths of a pixel rough.
+    for (const cv::Point2d& p : side) EXPECT_LT(FromNearestSide(sides, p), 0.35) << p;
+  }
+}
+
+TEST(FindBoardOutline, ARoundBoardHasNoStraightSides) {
+  cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(112, 100, 86));
+  cv::circle(photo, {400, 300}, 250, cv::Scalar(24, 92, 48), cv::FILLED, cv::LINE_AA);
+  for (int row = 0; row < 4; ++row) {
+    for (int column = 0; column < 4; ++column) {
+      const cv::Point centre(290 + 70 * column, 200 + 70 * row);
+      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
+      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
+    }
+  }
+  cv::Mat grey;
+  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
+  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
+  ASSERT_TRUE(outline);
+  EXPECT_TRUE(outline->straightSides.empty());
+}
+
 // Why no outline was found is told apart: a board cut by the photo's edge is not wholly
 // in the photo, but a table lit into the board's own colour runs to every edge, and
 // nothing there says the board is partly out of view.
@@ -457,6 +516,86 @@ TEST(Align, RefinesRoughHandlesAndKeepsPerfectOnes) {
   ASSERT_TRUE(kept.aligned) << kept.reason;
   EXPECT_TRUE(kept.startKept);
 }
+
+// The photo a lens makes of `pinhole` (what a pinhole camera saw): each pixel takes the
+// colour the lens's inverse points it to.
+cv::Mat ThroughLens(const cv::Mat& pinhole, const TLens& lens) {
+  cv::Mat mapX(pinhole.size(), CV_32F), mapY(pinhole.size(), CV_32F);
+  for (int y = 0; y < pinhole.rows; ++y) {
+    for (int x = 0; x < pinhole.cols; ++x) {
+      const TLensPoint source = lens.Undistort({double(x), double(y)});
+      mapX.at<float>(y, x) = float(source.x);
+      mapY.at<float>(y, x) = float(source.y);
+    }
+  }
+  cv::Mat photo;
+  cv::remap(pinhole, photo, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(112, 100, 86));
+  return photo;
+}
+
+// `count` holes scattered over the middle of the board alone (a fifth of its size from
+// each edge), well apart.
+std::vector<TDrawnHole> HolesInTheMiddle(uint32_t seed, int count) {
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> x(0.3 * kBoardWidthMm, 0.7 * kBoardWidthMm),
+      y(0.3 * kBoardHeightMm, 0.7 * kBoardHeightMm);
+  std::vector<TDrawnHole> holes;
+  while (int(holes.size()) < count) {
+    const TDrawnHole hole{x(random), y(random), random() % 3 == 0 ? 1.0 : 0.6};
+    bool clear = true;
+    for (const TDrawnHole& other : holes) clear = clear && std::hypot(hole.x - other.x, hole.y - other.y) > 2 + other.diameter;
+    if (clear) holes.push_back(hole);
+  }
+  return holes;
+}
+
+struct TLensCase {
+  const char* name;
+  std::vector<TDrawnHole> holes;
+  // Whether the holes reach the board's corners, so that the mapping is held there too.
+  bool holesAtTheCorners;
+};
+
+class StrongLens : public ::testing::TestWithParam<TLensCase> {};
+
+// A strong barrel on A and pincushion on B, where the holes alone barely see the lens:
+// only in the board's middle, or few (too few to measure a lens from alone). The
+// board's straight sides measure it, and B's view of every hole lies on A's, and of the
+// board's corners too where holes hold the mapping there.
+TEST_P(StrongLens, TheBoardsStraightSidesMeasureTheLensTheHolesBarelySee) {
+  const std::vector<TDrawnHole>& holes = GetParam().holes;
+  const cv::Size size(1600, 1200);
+  const cv::Matx33d boardToA = Camera(3, 10, false, 11, size), boardToB = Camera(195, 12, true, 11, size);
+  const TLens lensA({-0.04, 0}, size.width, size.height), lensB({0.04, 0}, size.width, size.height);
+  const cv::Mat a = ThroughLens(Photograph(DrawFace(holes), boardToA, size), lensA);
+  const cv::Mat b = ThroughLens(Photograph(DrawFace(holes), boardToB, size), lensB);
+  const TAlignResult result = Align(PictureOf(a), PictureOf(b), std::nullopt);
+  ASSERT_TRUE(result.aligned) << result.reason;
+  const auto trueError = [&](cv::Point2d mm) {
+    const cv::Point2d pinholeA = Apply(boardToA, mm), pinholeB = Apply(boardToB, mm);
+    const TLensPoint inA = lensA.Distort({pinholeA.x, pinholeA.y}), inB = lensB.Distort({pinholeB.x, pinholeB.y});
+    const TAlignPoint mapped = MapBToA(result, {inB.x, inB.y});
+    return std::hypot(mapped.x - inA.x, mapped.y - inA.y);
+  };
+  std::vector<double> errors;
+  for (const TDrawnHole& hole : holes) errors.push_back(trueError({hole.x, hole.y}));
+  std::sort(errors.begin(), errors.end());
+  EXPECT_LE(errors[errors.size() / 2], 0.1);
+  EXPECT_LE(errors.back(), 0.3);
+  if (GetParam().holesAtTheCorners) {
+    for (const cv::Point2d corner : {cv::Point2d(0, 0), cv::Point2d(kBoardWidthMm, 0),
+                                     cv::Point2d(kBoardWidthMm, kBoardHeightMm), cv::Point2d(0, kBoardHeightMm)}) {
+      EXPECT_LE(trueError(corner), 0.5) << corner;
+    }
+  }
+  EXPECT_NEAR(result.lensA.Terms().k1, -0.04, 0.003);
+  EXPECT_NEAR(result.lensB.Terms().k1, 0.04, 0.003);
+}
+
+INSTANTIATE_TEST_SUITE_P(Align, StrongLens,
+                         ::testing::Values(TLensCase{"holesInTheMiddle", HolesInTheMiddle(7, 30), false},
+                                           TLensCase{"fewHoles", ScatteredHoles(5, 8), true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Align, SaysWhyItCannot) {
   const cv::Size size(1200, 900);
