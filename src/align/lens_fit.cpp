@@ -117,25 +117,35 @@ double Cost(const std::vector<double>& residuals, const std::vector<double>& wei
   return cost;
 }
 
-// Levenberg-Marquardt over the model's terms, reweighted as it goes. B's pinhole
-// positions depend on B's terms alone, so the other columns of the Jacobian reuse them.
+// How the residuals (x then y per hole) move with each of the model's terms, by forward
+// differences. B's pinhole positions depend on B's terms alone, so the other columns
+// reuse them.
+cv::Mat Jacobian(const TProblem& problem, const TParameters& p, TLensModel model, const std::vector<int>& holes,
+                 const std::vector<cv::Point2d>& pinholeB, const std::vector<double>& residuals) {
+  const int terms = int(model);
+  cv::Mat jacobian(int(residuals.size()), terms, CV_64F);
+  std::vector<double> shifted;
+  for (int t = 0; t < terms; ++t) {
+    constexpr double kDelta = 1e-7;
+    TParameters moved = p;
+    moved[size_t(t)] += kDelta;
+    const bool lensB = t == 9 || t == 11;
+    Residuals(problem, moved, holes, lensB ? PinholeB(problem, moved, holes) : pinholeB, shifted);
+    for (size_t r = 0; r < residuals.size(); ++r) jacobian.at<double>(int(r), t) = (shifted[r] - residuals[r]) / kDelta;
+  }
+  return jacobian;
+}
+
+// Levenberg-Marquardt over the model's terms, reweighted as it goes.
 TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const std::vector<int>& holes) {
   const int terms = int(model);
   std::vector<cv::Point2d> pinholeB = PinholeB(problem, p, holes);
-  std::vector<double> residuals, shifted;
+  std::vector<double> residuals;
   Residuals(problem, p, holes, pinholeB, residuals);
   double lambda = 1e-3;
   for (int step = 0; step < kMaxSteps; ++step) {
     const std::vector<double> weights = RobustWeights(Distances(residuals));
-    cv::Mat jacobian(int(residuals.size()), terms, CV_64F);
-    for (int t = 0; t < terms; ++t) {
-      constexpr double kDelta = 1e-7;
-      TParameters moved = p;
-      moved[size_t(t)] += kDelta;
-      const bool lensB = t == 9 || t == 11;
-      Residuals(problem, moved, holes, lensB ? PinholeB(problem, moved, holes) : pinholeB, shifted);
-      for (size_t r = 0; r < residuals.size(); ++r) jacobian.at<double>(int(r), t) = (shifted[r] - residuals[r]) / kDelta;
-    }
+    const cv::Mat jacobian = Jacobian(problem, p, model, holes, pinholeB, residuals);
     cv::Mat weighted = jacobian.clone();
     cv::Mat weightedResiduals(int(residuals.size()), 1, CV_64F);
     for (size_t r = 0; r < residuals.size(); ++r) {
@@ -268,6 +278,16 @@ void Adopt(TAlignResult& result, const TProblem& problem, const TParameters& fit
   result.startKept = false;
 }
 
+// The result's mapping and lenses as the fit's terms.
+TParameters Current(const TProblem& problem, const TAlignResult& result) {
+  TParameters p = Start(problem, result.bToA);
+  p[8] = result.lensA.Terms().k1;
+  p[9] = result.lensB.Terms().k1;
+  p[10] = result.lensA.Terms().k2;
+  p[11] = result.lensB.Terms().k2;
+  return p;
+}
+
 }  // namespace
 
 void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
@@ -284,11 +304,22 @@ void CorrectLens(TAlignResult& result, int widthA, int heightA, int widthB, int 
 
 void RefitLens(TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
   const TProblem problem = ProblemOf(result, widthA, heightA, widthB, heightB);
-  TParameters start = Start(problem, result.bToA);
-  start[8] = result.lensA.Terms().k1;
-  start[9] = result.lensB.Terms().k1;
-  start[10] = result.lensA.Terms().k2;
-  start[11] = result.lensB.Terms().k2;
+  const TParameters start = Current(problem, result);
   const bool k2 = start[10] != 0 || start[11] != 0;
   Adopt(result, problem, Fit(problem, start, k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem)));
+}
+
+TMappingLinearisation LineariseMapping(const TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
+  const TProblem problem = ProblemOf(result, widthA, heightA, widthB, heightB);
+  const TParameters p = Current(problem, result);
+  const TLensModel model = result.lensA.IsNone() && result.lensB.IsNone() ? TLensModel::None
+                           : p[10] != 0 || p[11] != 0                     ? TLensModel::K2
+                                                                          : TLensModel::K1;
+  const std::vector<int> all = AllHoles(problem);
+  const std::vector<cv::Point2d> pinholeB = PinholeB(problem, p, all);
+  TMappingLinearisation linearised;
+  Residuals(problem, p, all, pinholeB, linearised.residuals);
+  linearised.jacobian = Jacobian(problem, p, model, all, pinholeB, linearised.residuals);
+  linearised.weights = RobustWeights(Distances(linearised.residuals));
+  return linearised;
 }
