@@ -13,8 +13,8 @@ namespace {
 // it (itself included): enough that one hole's noise says little, few enough to follow a
 // lens's bend towards the photo's corners.
 constexpr int kNeighbours = 12;
-// Their mean counts as the mapping's only where it stands out of what their noise alone
-// would give this many times over (in squared pixels): over hundreds of holes, some
+// What they agree on counts as the mapping's only where it stands out of what their noise
+// alone would give this many times over (in squared pixels): over hundreds of holes, some
 // neighbourhoods' noise happens to agree.
 constexpr double kChanceAgreement = 6.0;
 // A hole that alone holds some of the mapping leaves little of its noise in its residual:
