@@ -14,6 +14,7 @@
 #include "align/hole_matcher.h"
 #include "align/lens_fit.h"
 #include "align/mapping_check.h"
+#include "align/mapping_error.h"
 
 namespace {
 
@@ -438,6 +439,13 @@ void CorrectLensAndPairAgain(TAlignResult& result, const TFace& a, const TFace& 
   }
 }
 
+// The line's figures: the mapping's own error over every shared hole, as it is finally.
+void EstimateError(TAlignResult& result, const TFace& a, const TFace& b) {
+  const TMappingError error = EstimateMappingError(result, a.rgb.cols, a.rgb.rows, b.rgb.cols, b.rgb.rows);
+  result.medianError = error.median;
+  result.worstError = error.worst;
+}
+
 }  // namespace
 
 TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::optional<TAlignStart>& start,
@@ -459,11 +467,15 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
   if (!result.aligned) return result;
   if (result.ways.empty()) {
     CorrectLensAndPairAgain(result, faceA, faceB);
+    EstimateError(result, faceA, faceB);
     return result;
   }
   // Each way that fits is measured through its own lenses; the result is the first.
   std::vector<TAlignResult> ways = std::move(result.ways);
-  for (TAlignResult& way : ways) CorrectLensAndPairAgain(way, faceA, faceB);
+  for (TAlignResult& way : ways) {
+    CorrectLensAndPairAgain(way, faceA, faceB);
+    EstimateError(way, faceA, faceB);
+  }
   result = ways.front();
   result.ways = std::move(ways);
   return result;
@@ -471,8 +483,8 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
 
 std::string AlignSummary(const TAlignResult& result) {
   char text[200];
-  int length = std::snprintf(text, sizeof text, "Aligned on %zu shared holes: %.1f px median, %.1f px worst",
-                             result.holes.size(), result.medianResidual, result.worstResidual);
+  int length = std::snprintf(text, sizeof text, "Aligned on %zu shared holes: %.2f px median, %.2f px worst",
+                             result.holes.size(), result.medianError, result.worstError);
   if (!result.lensA.IsNone() || !result.lensB.IsNone()) {
     std::snprintf(text + length, sizeof text - size_t(length), ", lens corrected: k1 %+.3f / %+.3f",
                   result.lensA.Terms().k1, result.lensB.Terms().k1);

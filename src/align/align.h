@@ -62,6 +62,11 @@ struct TAlignResult {
   std::vector<TMatchedHole> holes;
   double medianResidual = 0;
   double worstResidual = 0;
+  // How far the mapping itself puts B's view of the shared holes from where A shows them,
+  // estimated over them all apart from both photos' noise in centring each hole, which
+  // the residuals hold in full (mapping_error.h): the figures the result's line gives.
+  double medianError = 0;
+  double worstError = 0;
   // Where A's handles belong when the alignment was made from scratch: the board's
   // corners in A's photo where its outline shows (the four sides fitted to a rounded
   // or notched one), else a frame round the shared holes. None when refining, which
@@ -92,6 +97,6 @@ TAlignResult Align(const TAlignPicture& a, const TAlignPicture& b, const std::op
 TAlignPoint MapBToA(const TAlignResult& result, TAlignPoint inB);
 
 // The one-line account of a successful alignment, for the Blend band and the terminal:
-// "Aligned on 143 shared holes: 0.3 px median, 0.9 px worst", and where a lens was
-// measured ", lens corrected: k1 -0.031 / +0.028" (A's / B's).
+// "Aligned on 143 shared holes: 0.04 px median, 0.12 px worst" (the mapping's error over
+// them), and where a lens was measured ", lens corrected: k1 -0.031 / +0.028" (A's / B's).
 std::string AlignSummary(const TAlignResult& result);

@@ -194,10 +194,40 @@ double Cost(const std::vector<double>& residuals, const std::vector<double>& wei
   return cost;
 }
 
-// Levenberg-Marquardt over the model's terms, reweighted as it goes, over `holes` and,
-// with `sides`, the straight sides. B's pinhole positions depend on B's terms alone, and
-// each photo's sides on its own terms alone, so the other columns of the Jacobian reuse
+// How the residuals (the holes' x then y, then with `sides` the sides' points) move with
+// each of the model's terms, by forward differences. B's pinhole positions depend on B's
+// terms alone, and each photo's sides on its own terms alone, so the other columns reuse
 // them.
+cv::Mat Jacobian(const TProblem& problem, const TParameters& p, TLensModel model, const std::vector<int>& holes,
+                 const std::vector<cv::Point2d>& pinholeB, const TResiduals& current, bool sides) {
+  const std::vector<double> residuals = current.All();
+  const int terms = int(model);
+  cv::Mat jacobian(int(residuals.size()), terms, CV_64F);
+  for (int t = 0; t < terms; ++t) {
+    constexpr double kDelta = 1e-7;
+    TParameters moved = p;
+    moved[size_t(t)] += kDelta;
+    const bool lensA = t == 8 || t == 10, lensB = t == 9 || t == 11;
+    TResiduals shifted;
+    HoleResiduals(problem, moved, holes, lensB ? PinholeB(problem, moved, holes) : pinholeB, shifted.holes);
+    shifted.sidesA = current.sidesA;
+    shifted.sidesB = current.sidesB;
+    if (sides && lensA) {
+      shifted.sidesA.clear();
+      StraightnessResiduals(LensA(problem, moved), problem.sidesA, shifted.sidesA);
+    }
+    if (sides && lensB) {
+      shifted.sidesB.clear();
+      StraightnessResiduals(LensB(problem, moved), problem.sidesB, shifted.sidesB);
+    }
+    const std::vector<double> all = shifted.All();
+    for (size_t r = 0; r < residuals.size(); ++r) jacobian.at<double>(int(r), t) = (all[r] - residuals[r]) / kDelta;
+  }
+  return jacobian;
+}
+
+// Levenberg-Marquardt over the model's terms, reweighted as it goes, over `holes` and,
+// with `sides`, the straight sides.
 TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const std::vector<int>& holes, bool sides) {
   const int terms = int(model);
   sides = sides && model != TLensModel::None;
@@ -207,27 +237,7 @@ TParameters Fit(const TProblem& problem, TParameters p, TLensModel model, const 
   double lambda = 1e-3;
   for (int step = 0; step < kMaxSteps; ++step) {
     const std::vector<double> weights = RobustWeights(current);
-    cv::Mat jacobian(int(residuals.size()), terms, CV_64F);
-    for (int t = 0; t < terms; ++t) {
-      constexpr double kDelta = 1e-7;
-      TParameters moved = p;
-      moved[size_t(t)] += kDelta;
-      const bool lensA = t == 8 || t == 10, lensB = t == 9 || t == 11;
-      TResiduals shifted;
-      HoleResiduals(problem, moved, holes, lensB ? PinholeB(problem, moved, holes) : pinholeB, shifted.holes);
-      shifted.sidesA = current.sidesA;
-      shifted.sidesB = current.sidesB;
-      if (sides && lensA) {
-        shifted.sidesA.clear();
-        StraightnessResiduals(LensA(problem, moved), problem.sidesA, shifted.sidesA);
-      }
-      if (sides && lensB) {
-        shifted.sidesB.clear();
-        StraightnessResiduals(LensB(problem, moved), problem.sidesB, shifted.sidesB);
-      }
-      const std::vector<double> all = shifted.All();
-      for (size_t r = 0; r < residuals.size(); ++r) jacobian.at<double>(int(r), t) = (all[r] - residuals[r]) / kDelta;
-    }
+    const cv::Mat jacobian = Jacobian(problem, p, model, holes, pinholeB, current, sides);
     cv::Mat weighted = jacobian.clone();
     cv::Mat weightedResiduals(int(residuals.size()), 1, CV_64F);
     for (size_t r = 0; r < residuals.size(); ++r) {
@@ -386,6 +396,16 @@ void Adopt(TAlignResult& result, const TProblem& problem, const TParameters& fit
   result.startKept = false;
 }
 
+// The result's mapping and lenses as the fit's terms.
+TParameters Current(const TProblem& problem, const TAlignResult& result) {
+  TParameters p = Start(problem, result.bToA);
+  p[8] = result.lensA.Terms().k1;
+  p[9] = result.lensB.Terms().k1;
+  p[10] = result.lensA.Terms().k2;
+  p[11] = result.lensB.Terms().k2;
+  return p;
+}
+
 }  // namespace
 
 TLensChoice CorrectLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b) {
@@ -416,11 +436,22 @@ TLensChoice CorrectLens(TAlignResult& result, const TLensPhoto& a, const TLensPh
 
 void RefitLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b, TLensChoice choice) {
   const TProblem problem = ProblemOf(result, a, b);
-  TParameters start = Start(problem, result.bToA);
-  start[8] = result.lensA.Terms().k1;
-  start[9] = result.lensB.Terms().k1;
-  start[10] = result.lensA.Terms().k2;
-  start[11] = result.lensB.Terms().k2;
   Adopt(result, problem,
-        Fit(problem, start, choice.k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem), choice.sides));
+        Fit(problem, Current(problem, result), choice.k2 ? TLensModel::K2 : TLensModel::K1, AllHoles(problem), choice.sides));
+}
+
+TMappingLinearisation LineariseMapping(const TAlignResult& result, int widthA, int heightA, int widthB, int heightB) {
+  const TProblem problem = ProblemOf(result, TLensPhoto{widthA, heightA, {}}, TLensPhoto{widthB, heightB, {}});
+  const TParameters p = Current(problem, result);
+  const TLensModel model = result.lensA.IsNone() && result.lensB.IsNone() ? TLensModel::None
+                           : p[10] != 0 || p[11] != 0                     ? TLensModel::K2
+                                                                          : TLensModel::K1;
+  const std::vector<int> all = AllHoles(problem);
+  const std::vector<cv::Point2d> pinholeB = PinholeB(problem, p, all);
+  const TResiduals current = Evaluate(problem, p, all, pinholeB, false);
+  TMappingLinearisation linearised;
+  linearised.residuals = current.holes;
+  linearised.jacobian = Jacobian(problem, p, model, all, pinholeB, current, false);
+  linearised.weights = RobustWeights(current);
+  return linearised;
 }

@@ -6,6 +6,10 @@
 // mapping between the photos' pinhole frames, robustly, over all the shared holes. It is
 // kept only when it places holes it was not fitted to better than the projective mapping
 // alone does; otherwise the lenses stay none and the result as it was.
+#include <vector>
+
+#include <opencv2/core.hpp>
+
 #include "align/align.h"
 
 // What the fit knows of one photo: its size in pixels, and points measured along the
@@ -44,3 +48,14 @@ TLensChoice CorrectLens(TAlignResult& result, const TLensPhoto& a, const TLensPh
 // they were paired afresh through the lenses), keeping the model CorrectLens chose;
 // every hole's residual follows.
 void RefitLens(TAlignResult& result, const TLensPhoto& a, const TLensPhoto& b, TLensChoice choice);
+
+// The result's mapping (and lenses) linearised at its holes, as its fit saw them: each
+// hole's residual (where the mapping puts B's view less where A shows it, x then y,
+// pixels of A), how those move with each term the fit chose (the mapping's eight and the
+// lens terms measured: one row per residual), and the weight the fit gives each hole.
+struct TMappingLinearisation {
+  std::vector<double> residuals;
+  cv::Mat jacobian;
+  std::vector<double> weights;
+};
+TMappingLinearisation LineariseMapping(const TAlignResult& result, int widthA, int heightA, int widthB, int heightB);

@@ -1,4 +1,4 @@
-"""Whether an alignment's line tells the truth about a real board: its median and worst no
+"""Whether an alignment's line tells the truth about a board: its median and worst no
 better than the true ones by more than REPORT_FACTOR (and REPORT_SLACK px, below which no
 photo measures). A line that makes the result look worse misleads less, and is noted."""
 

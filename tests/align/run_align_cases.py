@@ -14,8 +14,8 @@ gerbv into layer pictures and photographed by the same generator (`--board NAME`
 their layers and photos are kept in the build folder, so only the first run pays for them.
 
 A case either aligns within the accuracy below or, where it may, says why it cannot;
-a case that must fail must fail with its reason. An aligned real board's line must tell
-the truth: its median and worst no better than the true ones by more than the factor
+a case that must fail must fail with its reason. Every aligned case's line must tell the
+truth: its median and worst no better than the true ones by more than the factor
 line_honesty.py allows; where they are worse by more, the case says so. Photos taken
 through distorting lenses are the lens cases' (run_lens_cases.py).
 """
@@ -215,8 +215,7 @@ def run_case(tessarine, sample_board, cache, folder, name, options, expected):
     verdict = f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst"
     if median > 1:
         raise AssertionError("wrong in silence: " + verdict)
-    if "--board" in options:
-        verdict = judged(verdict, (float(match.group(2)), float(match.group(3))), (median, worst))
+    verdict = judged(verdict, (float(match.group(2)), float(match.group(3))), (median, worst))
     # A's handles sit on a made-up board's corners wherever its whole outline is in the
     # photo (refining keeps the user's own).
     margin = 0.03 * truth["top"]["width"]

@@ -11,8 +11,8 @@ here again, independently of the program (its inverse by bisection, not Newton's
 Without a lens the terms must come out as none, or as near zero as their uncertainty.
 
 Real boards (tests/align/boards) are photographed through lenses too, their renders and
-photos kept in the cache folder (board_photos.py). Their line must tell the truth as the
-alignment table's must: its median and worst no better than the true ones by more than
+photos kept in the cache folder (board_photos.py). Every case's line must tell the truth
+as the alignment table's must: its median and worst no better than the true ones by more than
 the factor line_honesty.py allows; where they are worse by more, the case says so.
 """
 import argparse
@@ -150,8 +150,7 @@ def run_case(tessarine, sample_board, cache, folder, name, k1, k2, tilt, turn, o
     terms = [session["pictures"][s].get("lens", {"k1": 0, "k2": 0}) for s in range(2)]
     verdict = (f"{name}: {line}; truth over {len(found)} holes: {median:.3f} px median, {worst:.3f} px worst; "
                f"k1 {terms[0]['k1']:+.4f} / {terms[1]['k1']:+.4f} (true {k1[0]:+.3f} / {k1[1]:+.3f})")
-    if "--board" in options:
-        verdict = judged(verdict, (float(match.group(2)), float(match.group(3))), (median, worst))
+    verdict = judged(verdict, (float(match.group(2)), float(match.group(3))), (median, worst))
     if median > MEDIAN_LIMIT or worst > WORST_LIMIT:
         raise AssertionError(verdict)
     if k1 == (0, 0) and k2 == (0, 0) and any(abs(t["k1"]) > NO_LENS_LIMIT for t in terms):

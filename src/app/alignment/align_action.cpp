@@ -155,7 +155,7 @@ void ForgetStaleAlignment() {
 
 std::string Pixels(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", value);
+  std::snprintf(text, sizeof text, "%.2f", value);
   return text;
 }
 
@@ -303,8 +303,8 @@ bool ApplyAlignmentResult(const TAlignResult& result) {
   }
   if (result.startKept) {
     SetAlignStatus("The handles already fit " + std::to_string(result.holes.size()) +
-                   " shared holes as well as they can: " + Pixels(result.medianResidual) + " px median, " +
-                   Pixels(result.worstResidual) + " px worst");
+                   " shared holes as well as they can: " + Pixels(result.medianError) + " px median, " +
+                   Pixels(result.worstError) + " px worst");
     return false;
   }
   if (result.ways.empty()) return ApplyWay(result, AlignSummary(result));
