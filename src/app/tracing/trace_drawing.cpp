@@ -40,7 +40,6 @@ struct TTracePaintItem {
 };
 struct TTracePaintList {
   std::vector<TTracePaintItem> items;
-  double widestMm = 0;  // the largest width, diameter or pad side
 };
 
 namespace {
@@ -61,6 +60,7 @@ struct TViewScale {
   TBoardScale board;
   TBlendView shown;
   TTracePoint seenFrom, seenTo;
+  double widestMm;  // the largest width, diameter or pad side of the traces
   bool Seen(TTracePoint a, TTracePoint b) const {
     return std::max(a.x, b.x) >= seenFrom.x && std::min(a.x, b.x) <= seenTo.x && std::max(a.y, b.y) >= seenFrom.y &&
            std::min(a.y, b.y) <= seenTo.y;
@@ -128,31 +128,47 @@ double WidestItemMm() {
 
 cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
 
-std::shared_ptr<const TTracePaintList> MakePaintList(TFace traced) {
-  auto list = std::make_shared<TTracePaintList>();
-  list->widestMm = WidestItemMm();
+// The items `view` sees as painting needs them, in the order they are painted, each in
+// its colour: from the traces, so on the frame's thread only.
+std::vector<TTracePaintItem> SeenItems(const TViewScale& view, TFace traced) {
+  std::vector<TTracePaintItem> items;
   for (const TFace face : {traced == TFace::A ? TFace::B : TFace::A, traced}) {
     const float alpha = face == traced ? 1 : kOtherFaceAlpha;
     for (size_t t = 0; t < app.traces.tracks.size(); ++t) {
       const TTraceTrack& track = app.traces.tracks[t];
       if (track.face != face) continue;
-      const cv::Scalar paint = Paint(LayerColour({TItemRef::TKind::Track, static_cast<int>(t)}, FaceColour(face)), alpha);
+      std::optional<cv::Scalar> paint;
       for (size_t s = 0; s + 1 < track.points.size(); ++s) {
-        list->items.push_back({TTracePaintItem::TKind::Segment, track.points[s], track.points[s + 1], {track.widthMm, 0}, paint});
+        if (!view.Seen(track.points[s], track.points[s + 1])) continue;
+        if (!paint) paint = Paint(LayerColour({TItemRef::TKind::Track, static_cast<int>(t)}, FaceColour(face)), alpha);
+        items.push_back({TTracePaintItem::TKind::Segment, track.points[s], track.points[s + 1], {track.widthMm, 0}, *paint});
       }
     }
   }
   for (size_t p = 0; p < app.traces.pads.size(); ++p) {
     const TTracePad& pad = app.traces.pads[p];
-    list->items.push_back({TTracePaintItem::TKind::Pad, pad.at, pad.at, {pad.widthMm, pad.heightMm},
-                           Paint(LayerColour({TItemRef::TKind::Pad, int(p)}, kPadColour), 1)});
+    if (!view.Seen(pad.at)) continue;
+    items.push_back({TTracePaintItem::TKind::Pad, pad.at, pad.at, {pad.widthMm, pad.heightMm},
+                     Paint(LayerColour({TItemRef::TKind::Pad, int(p)}, kPadColour), 1)});
   }
   for (size_t v = 0; v < app.traces.vias.size(); ++v) {
     const TTraceVia& via = app.traces.vias[v];
-    list->items.push_back({TTracePaintItem::TKind::Via, via.at, via.at, {via.diameterMm, via.drillMm},
-                           Paint(LayerColour({TItemRef::TKind::Via, int(v)}, kViaColour), 1)});
+    if (!view.Seen(via.at)) continue;
+    items.push_back({TTracePaintItem::TKind::Via, via.at, via.at, {via.diameterMm, via.drillMm},
+                     Paint(LayerColour({TItemRef::TKind::Via, int(v)}, kViaColour), 1)});
   }
-  return list;
+  return items;
+}
+
+// The view seeing only what may reach into `part` of the canvas.
+TViewScale Near(const TViewScale& view, const cv::Rect2d& part) {
+  const double margin = view.board.PixelsFromMm(view.widestMm);
+  const TVec2 from = view.shown.ScreenToRectangle({part.x, part.y});
+  const TVec2 to = view.shown.ScreenToRectangle({part.br().x, part.br().y});
+  TViewScale near = view;
+  near.seenFrom = {std::max(view.seenFrom.x, from.x - margin), std::max(view.seenFrom.y, from.y - margin)};
+  near.seenTo = {std::min(view.seenTo.x, to.x + margin), std::min(view.seenTo.y, to.y + margin)};
+  return near;
 }
 
 // Where an item lands on the canvas, widths included, with a pixel more each side for the
@@ -185,9 +201,9 @@ int FixedRadius(float diameter) { return static_cast<int>(std::lround(diameter /
 
 // Paints the items `view` sees into `canvas` (cleared where `part` is). Reads nothing but
 // its arguments, so it may run on any thread.
-void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const TTracePaintList& list) {
+void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const std::vector<TTracePaintItem>& items) {
   canvas(part).setTo(cv::Scalar::all(0));
-  for (const TTracePaintItem& item : list.items) {
+  for (const TTracePaintItem& item : items) {
     if (!view.Seen(item.a, item.b)) continue;
     const cv::Point a = Fixed(view.Canvas(item.a));
     switch (item.kind) {
@@ -216,16 +232,11 @@ void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const TTr
 // Paints `part` of `picture` as the whole picture has it: the items reaching into it are
 // painted whole on `scratch`, a canvas of the picture's size, so that OpenCV cuts them at
 // the same edges as in the whole picture, and the part alone is copied.
-void PaintPart(cv::Mat picture, cv::Mat scratch, cv::Rect part, const TViewScale& view, const TTracePaintList& list) {
+void PaintPart(cv::Mat picture, cv::Mat scratch, cv::Rect part, const TViewScale& view, TFace traced) {
   part &= cv::Rect(0, 0, picture.cols, picture.rows);
   if (part.empty()) return;
-  const double margin = view.board.PixelsFromMm(list.widestMm);
-  const TVec2 from = view.shown.ScreenToRectangle({double(part.x), double(part.y)});
-  const TVec2 to = view.shown.ScreenToRectangle({double(part.x + part.width), double(part.y + part.height)});
-  TViewScale near = view;
-  near.seenFrom = {std::max(view.seenFrom.x, from.x - margin), std::max(view.seenFrom.y, from.y - margin)};
-  near.seenTo = {std::min(view.seenTo.x, to.x + margin), std::min(view.seenTo.y, to.y + margin)};
-  PaintItems(scratch, part, near, list);
+  const TViewScale near = Near(view, part);
+  PaintItems(scratch, part, near, SeenItems(near, traced));
   scratch(part).copyTo(picture(part));
 }
 
@@ -251,40 +262,37 @@ TBlendView ViewOf(const TTraceLayer::TShown& shown) {
   return view;
 }
 
-// The picture moved along by whole pixels, (dx, dy), as a drag moves the view: the part
-// still in sight is kept, and painted again are what came into sight and the items that
+// The picture moved along by whole pixels, (dx, dy), as a drag moves the view, the part
+// still in sight already in place: painted again are what came into sight and the items that
 // the picture's old edges or its new ones cut (OpenCV draws a cut line from where it is
 // cut, so such an item's pixels depend on the picture's edges).
-void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewScale& view, const TTracePaintList& list) {
-  const cv::Rect canvas(0, 0, picture.cols, picture.rows);
-  const cv::Rect kept = canvas & cv::Rect(dx, dy, picture.cols, picture.rows);
-  picture(kept - cv::Point(dx, dy)).copyTo(scratch(kept));
-  scratch(kept).copyTo(picture(kept));
-  std::vector<cv::Rect> parts;
-  if (dx > 0) parts.push_back({0, 0, dx, picture.rows});
-  if (dx < 0) parts.push_back({picture.cols + dx, 0, -dx, picture.rows});
-  if (dy > 0) parts.push_back({0, 0, picture.cols, dy});
-  if (dy < 0) parts.push_back({0, picture.rows + dy, picture.cols, -dy});
-  // Along each side (left, right, top, bottom), the items in sight that the picture's
-  // old edge or its new one cuts.
+void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewScale& view, TFace traced) {
+  // Each side (left, right, top, bottom): what came into sight there, and the items in
+  // sight that the picture's old edge or its new one there cuts.
   const cv::Rect2d old(dx, dy, picture.cols, picture.rows), now(0, 0, picture.cols, picture.rows);
-  cv::Rect2d across[4];
-  for (const TTracePaintItem& item : list.items) {
-    if (!view.Seen(item.a, item.b)) continue;
-    const cv::Rect2d box = PaintedBox(item, view);
-    if ((box & now).area() <= 0) continue;
-    const bool cut[4] = {box.x < std::max(old.x, now.x), box.br().x > std::min(old.br().x, now.br().x),
-                         box.y < std::max(old.y, now.y), box.br().y > std::min(old.br().y, now.br().y)};
-    for (int side = 0; side < 4; ++side) {
-      if (cut[side]) across[side] = across[side].area() > 0 ? (across[side] | box) : box;
+  const double inner[4] = {std::max(old.x, now.x), std::min(old.br().x, now.br().x), std::max(old.y, now.y),
+                           std::min(old.br().y, now.br().y)};
+  const double outer[4] = {std::min(old.x, now.x), std::max(old.br().x, now.br().x), std::min(old.y, now.y),
+                           std::max(old.br().y, now.br().y)};
+  for (int side = 0; side < 4; ++side) {
+    constexpr double kSlack = 2;
+    const double from = std::min(inner[side], outer[side]) - kSlack, to = std::max(inner[side], outer[side]) + kSlack;
+    const cv::Rect2d band = side < 2 ? cv::Rect2d(from, 0, to - from, picture.rows) : cv::Rect2d(0, from, picture.cols, to - from);
+    cv::Rect2d part = (side < 2 ? cv::Rect2d(std::min(inner[side], outer[side]), 0, std::abs(inner[side] - outer[side]), picture.rows)
+                                : cv::Rect2d(0, std::min(inner[side], outer[side]), picture.cols, std::abs(inner[side] - outer[side]))) &
+                      now;
+    const TViewScale near = Near(view, band);
+    for (const TTracePaintItem& item : SeenItems(near, traced)) {
+      const cv::Rect2d box = PaintedBox(item, view);
+      if ((box & now).area() <= 0) continue;
+      const bool cut = side == 0 ? box.x < inner[0] : side == 1 ? box.br().x > inner[1] : side == 2 ? box.y < inner[2] : box.br().y > inner[3];
+      if (cut) part = part.area() > 0 ? (part | box) : box;
     }
+    if (part.area() <= 0) continue;
+    PaintPart(picture, scratch, cv::Rect(cv::Point(static_cast<int>(std::floor(part.x)), static_cast<int>(std::floor(part.y))),
+                                         cv::Point(static_cast<int>(std::ceil(part.br().x)), static_cast<int>(std::ceil(part.br().y)))),
+              view, traced);
   }
-  for (const cv::Rect2d& box : across) {
-    if (box.area() <= 0) continue;
-    parts.push_back(cv::Rect(cv::Point(static_cast<int>(std::floor(box.x)), static_cast<int>(std::floor(box.y))),
-                             cv::Point(static_cast<int>(std::ceil(box.br().x)), static_cast<int>(std::ceil(box.br().y)))));
-  }
-  for (const cv::Rect& part : parts) PaintPart(picture, scratch, part, view, list);
 }
 
 // How far the view has moved since the picture was painted, when it moved along by whole
@@ -314,23 +322,23 @@ TPlacedPicture Placed(const TTraceLayer& layer, const TTraceLayer::TShown& wante
           static_cast<float>(layer.shown.width * scale), static_cast<float>(layer.shown.height * scale)};
 }
 
-const std::shared_ptr<const TTracePaintList>& CurrentPaintList(TFace traced) {
+// Every item as painting needs it, for painting away from the frame; made again only when
+// the traces or their colours change.
+const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale& view, TFace traced) {
   TTraceLayer& layer = app.tracing.layer;
   const TTraceLayer::TListed listed{app.tracing.revision, app.tracing.on, traced};
   if (!layer.paintList || !(layer.listed == listed)) {
-    layer.paintList = MakePaintList(traced);
+    TViewScale everything = view;
+    everything.seenFrom = {-HUGE_VAL, -HUGE_VAL};
+    everything.seenTo = {HUGE_VAL, HUGE_VAL};
+    layer.paintList = std::make_shared<const TTracePaintList>(TTracePaintList{SeenItems(everything, traced)});
     layer.listed = listed;
   }
   return layer.paintList;
 }
 
-void ShowPixmap(TTraceLayer& layer) {
-  if (layer.image && layer.image->width == layer.pixmap->width && layer.image->height == layer.pixmap->height) {
-    SetImagePixels(*layer.image, *layer.pixmap);
-  } else {
-    layer.image = LoadImage(layer.pixmap, 0);
-  }
-}
+// A new image for the pixmap painted anew, drawn from the pixmap itself.
+void ShowPixmap(TTraceLayer& layer) { layer.image = LoadImageSharingPixmap(layer.pixmap, 0); }
 
 // The picture of the traces as the view shows them now, painted again when what it shows
 // has changed: after edits alone, only where they reached; after a drag, only what came
@@ -355,7 +363,6 @@ TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
   const TPlacedPicture onCanvas{nullptr, kCanvasX, kCanvasY, float(wanted.width), float(wanted.height)};
   if (layer.image && layer.shown == wanted) return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
 
-  const std::shared_ptr<const TTracePaintList>& list = CurrentPaintList(traced);
   const bool sized = layer.pixmap && layer.pixmap->width == wanted.width && layer.pixmap->height == wanted.height;
   const bool sameLook = layer.image && sized && layer.shown.on == wanted.on && layer.shown.traced == wanted.traced;
   TTraceLayer::TShown editedOnly = layer.shown;
@@ -367,10 +374,10 @@ TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
     // A new zoom or a jump: painted away from the frame.
     if (!layer.painter) layer.painter = std::make_unique<TTracePicturePainter>();
     if (!layer.painter->Asked(wanted)) {
-      layer.painter->Ask(wanted, [list, view, wanted] {
+      layer.painter->Ask(wanted, [list = CurrentPaintList(view, traced), view, wanted] {
         auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
         const cv::Mat picture(wanted.height, wanted.width, CV_8UC4, pixmap->pixels.data(), pixmap->pitch);
-        PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, *list);
+        PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, list->items);
         return pixmap;
       });
     }
@@ -381,15 +388,20 @@ TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
   if (!layer.scratch || layer.scratch->width != wanted.width || layer.scratch->height != wanted.height) {
     layer.scratch = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
   }
-  const cv::Mat picture(wanted.height, wanted.width, CV_8UC4, layer.pixmap->pixels.data(), layer.pixmap->pitch);
-  const cv::Mat scratch(wanted.height, wanted.width, CV_8UC4, layer.scratch->pixels.data(), layer.scratch->pitch);
+  const auto mat = [&wanted](TPixmap& pixmap) {
+    return cv::Mat(wanted.height, wanted.width, CV_8UC4, pixmap.pixels.data(), pixmap.pitch);
+  };
   const std::optional<cv::Rect> part = sameView ? EditedPart(layer.edited, view) : std::nullopt;
   if (moved) {
-    PaintMoved(picture, scratch, moved->x, moved->y, view, *list);
+    // The part still in sight moves along into the scratch canvas, which becomes the picture.
+    const cv::Rect kept = cv::Rect(0, 0, wanted.width, wanted.height) & cv::Rect(*moved, cv::Size(wanted.width, wanted.height));
+    mat(*layer.pixmap)(kept - *moved).copyTo(mat(*layer.scratch)(kept));
+    std::swap(layer.pixmap, layer.scratch);
+    PaintMoved(mat(*layer.pixmap), mat(*layer.scratch), moved->x, moved->y, view, traced);
   } else if (part) {
-    PaintPart(picture, scratch, *part, view, *list);
+    PaintPart(mat(*layer.pixmap), mat(*layer.scratch), *part, view, traced);
   } else {
-    PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, *list);
+    PaintItems(mat(*layer.pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view, traced));
   }
   layer.edited = {};
   layer.shown = wanted;
@@ -551,9 +563,10 @@ void DrawTraces() {
   const TBoardScale board = BoardScale(app.traces, CanvasWidth(), CanvasHeight());
   const TVec2 from = app.blendView.ScreenToRectangle({0, 0});
   const TVec2 to = app.blendView.ScreenToRectangle({double(CanvasWidth()), double(CanvasHeight())});
-  const double margin = board.PixelsFromMm(WidestItemMm());
+  const double widest = WidestItemMm();
+  const double margin = board.PixelsFromMm(widest);
   const TViewScale view{board, app.blendView, {std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin},
-                        {std::max(from.x, to.x) + margin, std::max(from.y, to.y) + margin}};
+                        {std::max(from.x, to.x) + margin, std::max(from.y, to.y) + margin}, widest};
   SetViewport(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
   // The face being traced on top, the other beneath it and fainter.
   const TPlacedPicture picture = TracesPicture(view, TracedFace());
