@@ -275,6 +275,8 @@ void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewSca
   const double outer[4] = {std::min(old.x, now.x), std::max(old.br().x, now.br().x), std::min(old.y, now.y),
                            std::max(old.br().y, now.br().y)};
   for (int side = 0; side < 4; ++side) {
+    // Where the edge stayed, it cut every item there as it does now.
+    if (inner[side] == outer[side]) continue;
     constexpr double kSlack = 2;
     const double from = std::min(inner[side], outer[side]) - kSlack, to = std::max(inner[side], outer[side]) + kSlack;
     const cv::Rect2d band = side < 2 ? cv::Rect2d(from, 0, to - from, picture.rows) : cv::Rect2d(0, from, picture.cols, to - from);
