@@ -217,7 +217,8 @@ void BM_DrawTraces(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTraces)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// A frame after an edit, or with the view moved: the picture painted again.
+// A frame after an edit that could not be followed (a new board size, items renumbered):
+// the picture painted again whole.
 void BM_DrawTracesRepainted(benchmark::State& state) {
   ShowLargeBoard(static_cast<int>(state.range(0)));
   const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
@@ -248,6 +249,47 @@ void BM_DrawTracesAfterAnEdit(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DrawTracesAfterAnEdit)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// A frame of a drag along the view: panned 7 pixels right or left, and a row up or down;
+// only what came into sight is painted. At 1x the view pans only beside the list of nets.
+void BM_DrawTracesPanned(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  app.tracing.netListOn = 1;
+  app.blendView.Cover(NetListCoveredWidth(), CanvasWidth(), CanvasHeight());
+  app.blendView.PanBy(-150, 0, CanvasWidth(), CanvasHeight());
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  DrawTraces();
+  double step = 7;
+  for (auto _ : state) {
+    app.blendView.PanBy(step, step / 7, CanvasWidth(), CanvasHeight());
+    step = -step;
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_DrawTracesPanned)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// A frame of the wheel turned over the view: zoomed a step in or out about a point off the
+// centre, the last picture standing in for the new zoom's (painted on another thread,
+// waited for outside the timing, so that each frame finds its picture a step away).
+void BM_DrawTracesZoomStep(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  const int from = app.blendView.zoomStep;
+  DrawTraces();
+  for (auto _ : state) {
+    const int steps = app.blendView.zoomStep == from ? (from == kMaxZoomStep ? -1 : 1) : (app.blendView.zoomStep > from ? -1 : 1);
+    app.blendView.ZoomAbout({300, 200}, steps, CanvasWidth(), CanvasHeight());
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+    state.PauseTiming();
+    WaitForTracePictures();
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DrawTracesZoomStep)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
 // The list of nets made again after an edit (its lines sorted by name) and drawn.
 void BM_NetListAfterAnEdit(benchmark::State& state) {

@@ -189,9 +189,17 @@ void TBlendView::PanBy(double dx, double dy, int width, int height) {
   KeepInside(width, height);
 }
 
+void TBlendView::Cover(int pixels, int width, int height) {
+  if (pixels == coveredRight) return;
+  coveredRight = pixels;
+  KeepInside(width, height);
+}
+
 void TBlendView::KeepInside(int width, int height) {
   const double zoom = Zoom();
-  topLeft.x = std::clamp(topLeft.x, 0.0, width - width / zoom);
+  // The rectangle's right edge may come as far left as the covered part's edge.
+  const double uncovered = width - std::clamp(coveredRight, 0, width);
+  topLeft.x = std::clamp(topLeft.x, 0.0, std::max(width - width / zoom, width - uncovered / zoom));
   topLeft.y = std::clamp(topLeft.y, 0.0, height - height / zoom);
 }
 

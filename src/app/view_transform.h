@@ -113,9 +113,13 @@ constexpr int kMaxZoomStep = 6 * kZoomStepsPerDoubling;  // 64x
 struct TBlendView {
   int zoomStep = 0;
   TVec2 topLeft;  // the rectangle-frame edge shown at the canvas's top-left corner
+  // How many pixels of the canvas's right side a panel covers: the view may then be
+  // panned until the rectangle's right edge comes out from under it.
+  int coveredRight = 0;
 
   double Zoom() const;
-  bool IsClassic() const { return zoomStep == 0; }
+  // The whole rectangle fills the canvas.
+  bool IsClassic() const { return zoomStep == 0 && topLeft.x == 0 && topLeft.y == 0; }
   // Screen pixel (canvas-relative) to rectangle frame, and back.
   TVec2 ScreenToRectangle(TVec2 screen) const;
   TVec2 RectangleToScreen(TVec2 rectangle) const;
@@ -124,7 +128,13 @@ struct TBlendView {
   void ZoomAbout(TVec2 anchor, int steps, int width, int height);
   // Moves the content by a screen distance (a drag by (dx, dy) moves it along).
   void PanBy(double dx, double dy, int width, int height);
-  void Reset() { *this = TBlendView{}; }
+  // A panel now covers `pixels` of the canvas's right side (0: none); a view panned for a
+  // panel that has gone comes back inside the rectangle.
+  void Cover(int pixels, int width, int height);
+  void Reset() {
+    zoomStep = 0;
+    topLeft = {};
+  }
 
  private:
   void KeepInside(int width, int height);

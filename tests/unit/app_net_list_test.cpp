@@ -167,4 +167,47 @@ TEST_F(NetListTest, TheListKeepsTheViewsClicksAndWheelToItself) {
   EXPECT_EQ(app.tracing.laying.size(), 1u);
 }
 
+TEST_F(NetListTest, WhatTheListCoversComesOutFromUnderItWithoutHidingIt) {
+  TTracePad under;
+  under.at = {900, 450};
+  under.pin = "J2.1";
+  EditTraces(EditAdding(app.traces, under));
+  Key('N');
+  // At 1x the pad J2.1 lies under the list.
+  ASSERT_GE(app.blendView.RectangleToScreen({900, 450}).x + kCanvasX, kListX);
+  // Dragged left with the right button, the view follows until the rectangle's right edge
+  // meets the list's, and no further.
+  FeedMouseButton(3, true);
+  driver.Frame(600, 400, false);
+  driver.Frame(400, 400, false);
+  driver.Frame(100, 400, false);
+  FeedMouseButton(3, false);
+  driver.Frame(100, 400, false);
+  EXPECT_EQ(app.blendView.zoomStep, 0);
+  EXPECT_NEAR(app.blendView.topLeft.x, 320, 1e-9);
+  EXPECT_EQ(app.blendView.topLeft.y, 0);
+  EXPECT_NEAR(app.blendView.RectangleToScreen({1003, 0}).x + kCanvasX, kListX - 1, 1e-9);
+  EXPECT_LT(app.blendView.RectangleToScreen({900, 450}).x + kCanvasX, kListX);
+  // A click there traces where the list lay over the board.
+  driver.Click(kListX - 20, 400);
+  ASSERT_EQ(app.tracing.laying.size(), 1u);
+  EXPECT_GT(app.tracing.laying[0].x, 1004 - 320);
+  Key(27);  // Escape: the track ends
+
+  // Its line in the list brings it out from under the list at 1x as well.
+  Key('0');
+  ASSERT_TRUE(app.blendView.IsClassic());
+  const TDrawCall* line = FindText(recorder, "alone: pad J2.1");
+  ASSERT_NE(line, nullptr);
+  driver.Click(static_cast<int>(line->x) + 4, static_cast<int>(line->y) + 4);
+  ASSERT_TRUE(app.tracing.selected);
+  EXPECT_EQ(app.tracing.selected->kind, TItemRef::TKind::Pad);
+  EXPECT_LT(app.blendView.RectangleToScreen({900, 450}).x + kCanvasX, kListX);
+  EXPECT_EQ(app.blendView.zoomStep, 0);
+
+  // With the list hidden, the view fills the canvas again: the classic view.
+  Key('N');
+  EXPECT_TRUE(app.blendView.IsClassic());
+}
+
 }  // namespace

@@ -1,6 +1,8 @@
 // The picture of the traces painted again only where an edit reached: after each kind of
 // edit (and its undo), at 1x and zoomed in, it is pixel for pixel the picture painted
-// whole, including the colour of items an edit joined to others or left alone.
+// whole, including the colour of items an edit joined to others or left alone. So is the
+// picture after the view is dragged (painted at once, only what came into sight) or
+// zoomed (painted away from the frame, the old picture standing in until it is done).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -117,6 +119,44 @@ TEST_F(TracePictureTest, AnEditPaintsWhereItReachedAsThePictureWhole) {
       FeedKeyPress('Y', kModCtrl);  // and made again
       EXPECT_EQ(PaintedDifferently(), 0);
     }
+  }
+}
+
+TEST_F(TracePictureTest, ADraggedOrZoomedViewShowsThePicturePaintedWhole) {
+  const int width = CanvasWidth(), height = CanvasHeight();
+  const struct {
+    const char* what;
+    std::function<void()> move;
+    bool dragged;  // else painted away from the frame
+  } moves[] = {
+      {"the list shown at 1x and the view dragged left", [&] {
+         FeedKeyPress('N');
+         driver.Frame(300, 150, false);
+         app.blendView.PanBy(-100, 0, width, height);
+       }, true},
+      {"the list hidden again, the view back in place", [] { FeedKeyPress('N'); }, true},
+      {"zoomed in about the centre", [] { FeedKeyPress('+'); }, false},
+      {"dragged right and down", [&] { app.blendView.PanBy(37, 21, width, height); }, true},
+      {"dragged left by a pixel", [&] { app.blendView.PanBy(-1, 0, width, height); }, true},
+      {"dragged up a long way", [&] { app.blendView.PanBy(0, -250, width, height); }, true},
+      {"dragged diagonally", [&] { app.blendView.PanBy(-60, 45, width, height); }, true},
+      {"zoomed a step about a point", [&] { app.blendView.ZoomAbout({123, 45}, 1, width, height); }, false},
+      {"dragged after the new zoom", [&] { app.blendView.PanBy(13, -8, width, height); }, true},
+      {"moved further than half the canvas", [&] { app.blendView.PanBy(-600, 0, width, height); }, false},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.what);
+    move.move();
+    driver.Frame(300, 150, false);
+    const TTraceLayer::TShown& shown = app.tracing.layer.shown;
+    const bool showsTheView = shown.zoomStep == app.blendView.zoomStep && shown.panX == app.blendView.topLeft.x &&
+                              shown.panY == app.blendView.topLeft.y;
+    EXPECT_EQ(showsTheView, move.dragged) << "a drag is painted at once, a new zoom away from the frame";
+    WaitForTracePictures();
+    driver.Frame(300, 150, false);
+    EXPECT_EQ(app.tracing.layer.shown.panX, app.blendView.topLeft.x);
+    EXPECT_EQ(app.tracing.layer.shown.zoomStep, app.blendView.zoomStep);
+    EXPECT_EQ(PaintedDifferently(), 0);
   }
 }
 

@@ -199,6 +199,7 @@ void BlendTabView(int tabAtFrameStart) {
     MarkToolsRow();
   }
   // The zoom first, so the band's label shows the zoom the view is drawn at.
+  app.blendView.Cover(NetListCoveredWidth(), CanvasWidth(), CanvasHeight());
   ZoomAndPan();
   if (app.tracing.on) TraceOnCanvas();
   NetListInput();

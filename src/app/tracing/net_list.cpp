@@ -162,6 +162,8 @@ void NetListToggle() { GuiToggleButton("List", Tracing().netListOn, 1); }
 
 void ToggleNetList() { Tracing().netListOn = !Tracing().netListOn; }
 
+int NetListCoveredWidth() { return ListShown() ? kListWidth : 0; }
+
 bool MouseOverNetList() { return ListShown() && ListBox().Holds(app.mouseX, app.mouseY); }
 
 void NetListInput() {

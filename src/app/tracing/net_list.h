@@ -10,6 +10,9 @@
 void NetListToggle();
 // The key's toggle, while tracing.
 void ToggleNetList();
+// How much of the canvas's right side the list covers now: the view may be panned as far
+// as to bring what lies under it out, at any zoom.
+int NetListCoveredWidth();
 // The shown list is under the pointer.
 bool MouseOverNetList();
 // The mouse on the list: scrolling, the line under the pointer, a click's jump. Before the

@@ -6,10 +6,15 @@
 // one call at a time. So the traces are painted (with OpenCV) into one picture of the
 // canvas, made again only when they, the view or the traced face change, and each frame
 // draws that picture; only what changes as the pointer moves (the lit net, the selection,
-// the track being laid) is drawn over it call by call.
+// the track being laid) is drawn over it call by call. Neither an edit nor a drag of the
+// view paints the picture whole: only where the edit reached, or what came into sight. A
+// new zoom is painted on a thread of its own while the last picture, stretched into
+// place, stands in for it.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -22,6 +27,21 @@
 #include "platform/image.h"
 #include "tracing/picking.h"
 
+// What painting needs of the traces, taken from them on the frame's thread so that a
+// picture can also be painted away from it: every item in the order it is painted (the
+// face not traced, fainter, then the traced face, the pads, the vias), in its colour.
+struct TTracePaintItem {
+  enum class TKind : uint8_t { Segment, Pad, Via };
+  TKind kind = TKind::Segment;
+  TTracePoint a, b;  // a segment's ends; a pad's or via's centre in `a`
+  // A segment's width; a pad's width and height; a via's diameter and drill; mm.
+  double sizeMm[2] = {0, 0};
+  cv::Scalar paint;
+};
+struct TTracePaintList {
+  std::vector<TTracePaintItem> items;
+};
+
 namespace {
 
 constexpr TTraceRgb kFaceColour[2] = {{230, 60, 50}, {60, 120, 240}};
@@ -32,23 +52,28 @@ constexpr TTraceRgb kSelectedColour = {255, 255, 255};
 constexpr TTraceRgb kRulerColour = {0, 255, 255};
 constexpr float kOtherFaceAlpha = 0.45f;
 
-// How the view shows the frame: a rectangle point in the window, a length in mm on the
-// screen, and the part of the frame the canvas shows (with a margin for the widest item),
-// so that zoomed in, only the items in sight are drawn.
+// How a view shows the frame: a rectangle point on the canvas and in the window, a length
+// in mm on the screen, and the part of the frame the canvas shows (with a margin for the
+// widest item), so that zoomed in, only the items in sight are drawn. Holds all it reads,
+// so that a picture can be painted for it on another thread.
 struct TViewScale {
   TBoardScale board;
-  double zoom;
+  TBlendView shown;
   TTracePoint seenFrom, seenTo;
+  double widestMm;  // the largest width, diameter or pad side of the traces
   bool Seen(TTracePoint a, TTracePoint b) const {
     return std::max(a.x, b.x) >= seenFrom.x && std::min(a.x, b.x) <= seenTo.x && std::max(a.y, b.y) >= seenFrom.y &&
            std::min(a.y, b.y) <= seenTo.y;
   }
   bool Seen(TTracePoint p) const { return Seen(p, p); }
+  TVec2 Canvas(TTracePoint p) const { return shown.RectangleToScreen({p.x, p.y}); }
   TVec2 Window(TTracePoint p) const {
-    const TVec2 screen = app.blendView.RectangleToScreen({p.x, p.y});
-    return {screen.x + kCanvasX, screen.y + kCanvasY};
+    const TVec2 canvas = Canvas(p);
+    return {canvas.x + kCanvasX, canvas.y + kCanvasY};
   }
-  float ScreenLength(double mm) const { return static_cast<float>(std::max(1.0, board.PixelsFromMm(mm) * zoom)); }
+  float ScreenLength(double mm) const {
+    return static_cast<float>(std::max(1.0, board.PixelsFromMm(mm) * shown.Zoom()));
+  }
 };
 
 void Use(TTraceRgb colour) { SetColor(colour.r, colour.g, colour.b); }
@@ -83,14 +108,11 @@ TTraceRgb LayerColour(TItemRef item, TTraceRgb own) {
 }
 
 // A pad's or via's size on the screen, pixels.
-TVec2 PadSize(const TTracePad& pad, const TViewScale& view) {
-  return {std::max(2.0, pad.widthMm / view.board.mmPerPixelX * view.zoom),
-          std::max(2.0, pad.heightMm / view.board.mmPerPixelY * view.zoom)};
+TVec2 PadSize(double widthMm, double heightMm, const TViewScale& view) {
+  return {std::max(2.0, widthMm / view.board.mmPerPixelX * view.shown.Zoom()),
+          std::max(2.0, heightMm / view.board.mmPerPixelY * view.shown.Zoom())};
 }
-float ViaOuter(const TTraceVia& via, const TViewScale& view) { return std::max(3.0f, view.ScreenLength(via.diameterMm)); }
-float ViaDrill(const TTraceVia& via, const TViewScale& view) {
-  return std::min(ViaOuter(via, view) - 2, view.ScreenLength(via.drillMm));
-}
+float ViaOuter(double diameterMm, const TViewScale& view) { return std::max(3.0f, view.ScreenLength(diameterMm)); }
 
 // The largest width, diameter or pad side of the traces, mm: how far an item may reach
 // into sight from a centre or segment out of it.
@@ -104,6 +126,70 @@ double WidestItemMm() {
 
 // ---- the picture of the traces
 
+cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
+
+// The items `view` sees as painting needs them, in the order they are painted, each in
+// its colour: from the traces, so on the frame's thread only.
+std::vector<TTracePaintItem> SeenItems(const TViewScale& view, TFace traced) {
+  std::vector<TTracePaintItem> items;
+  for (const TFace face : {traced == TFace::A ? TFace::B : TFace::A, traced}) {
+    const float alpha = face == traced ? 1 : kOtherFaceAlpha;
+    for (size_t t = 0; t < app.traces.tracks.size(); ++t) {
+      const TTraceTrack& track = app.traces.tracks[t];
+      if (track.face != face) continue;
+      std::optional<cv::Scalar> paint;
+      for (size_t s = 0; s + 1 < track.points.size(); ++s) {
+        if (!view.Seen(track.points[s], track.points[s + 1])) continue;
+        if (!paint) paint = Paint(LayerColour({TItemRef::TKind::Track, static_cast<int>(t)}, FaceColour(face)), alpha);
+        items.push_back({TTracePaintItem::TKind::Segment, track.points[s], track.points[s + 1], {track.widthMm, 0}, *paint});
+      }
+    }
+  }
+  for (size_t p = 0; p < app.traces.pads.size(); ++p) {
+    const TTracePad& pad = app.traces.pads[p];
+    if (!view.Seen(pad.at)) continue;
+    items.push_back({TTracePaintItem::TKind::Pad, pad.at, pad.at, {pad.widthMm, pad.heightMm},
+                     Paint(LayerColour({TItemRef::TKind::Pad, int(p)}, kPadColour), 1)});
+  }
+  for (size_t v = 0; v < app.traces.vias.size(); ++v) {
+    const TTraceVia& via = app.traces.vias[v];
+    if (!view.Seen(via.at)) continue;
+    items.push_back({TTracePaintItem::TKind::Via, via.at, via.at, {via.diameterMm, via.drillMm},
+                     Paint(LayerColour({TItemRef::TKind::Via, int(v)}, kViaColour), 1)});
+  }
+  return items;
+}
+
+// The view seeing only what may reach into `part` of the canvas.
+TViewScale Near(const TViewScale& view, const cv::Rect2d& part) {
+  const double margin = view.board.PixelsFromMm(view.widestMm);
+  const TVec2 from = view.shown.ScreenToRectangle({part.x, part.y});
+  const TVec2 to = view.shown.ScreenToRectangle({part.br().x, part.br().y});
+  TViewScale near = view;
+  near.seenFrom = {std::max(view.seenFrom.x, from.x - margin), std::max(view.seenFrom.y, from.y - margin)};
+  near.seenTo = {std::min(view.seenTo.x, to.x + margin), std::min(view.seenTo.y, to.y + margin)};
+  return near;
+}
+
+// Where an item lands on the canvas, widths included, with a pixel more each side for the
+// eighths of a pixel the painting rounds to.
+cv::Rect2d PaintedBox(const TTracePaintItem& item, const TViewScale& view) {
+  const TVec2 a = view.Canvas(item.a), b = view.Canvas(item.b);
+  double halfX = 0, halfY = 0;
+  switch (item.kind) {
+    case TTracePaintItem::TKind::Segment: halfX = halfY = std::lround(view.ScreenLength(item.sizeMm[0])) / 2.0; break;
+    case TTracePaintItem::TKind::Pad: {
+      const TVec2 size = PadSize(item.sizeMm[0], item.sizeMm[1], view);
+      halfX = size.x / 2, halfY = size.y / 2;
+      break;
+    }
+    case TTracePaintItem::TKind::Via: halfX = halfY = ViaOuter(item.sizeMm[0], view) / 2; break;
+  }
+  constexpr double kSlack = 2;
+  const double left = std::min(a.x, b.x) - halfX - kSlack, top = std::min(a.y, b.y) - halfY - kSlack;
+  return {left, top, std::max(a.x, b.x) + halfX + kSlack - left, std::max(a.y, b.y) + halfY + kSlack - top};
+}
+
 // Points go to OpenCV in eighths of a pixel, so items stay where they are at any zoom.
 constexpr int kSubpixelBits = 3;
 constexpr double kSubpixel = 1 << kSubpixelBits;
@@ -111,119 +197,218 @@ constexpr double kSubpixel = 1 << kSubpixelBits;
 cv::Point Fixed(TVec2 canvasPoint) {
   return {static_cast<int>(std::lround(canvasPoint.x * kSubpixel)), static_cast<int>(std::lround(canvasPoint.y * kSubpixel))};
 }
+int FixedRadius(float diameter) { return static_cast<int>(std::lround(diameter / 2 * kSubpixel)); }
 
-cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
-
-struct TPainter {
-  cv::Mat canvas;
-  const TViewScale& view;
-  cv::Point At(TTracePoint p) const {
-    const TVec2 window = view.Window(p);
-    return Fixed({window.x - kCanvasX, window.y - kCanvasY});
-  }
-  int Radius(float diameter) const { return static_cast<int>(std::lround(diameter / 2 * kSubpixel)); }
-};
-
-void PaintTracks(TPainter& painter, TFace face, float alpha) {
-  for (size_t t = 0; t < app.traces.tracks.size(); ++t) {
-    const TTraceTrack& track = app.traces.tracks[t];
-    if (track.face != face) continue;
-    const cv::Scalar colour = Paint(LayerColour({TItemRef::TKind::Track, static_cast<int>(t)}, FaceColour(face)), alpha);
-    const int width = std::max(1, static_cast<int>(std::lround(painter.view.ScreenLength(track.widthMm))));
-    for (size_t s = 0; s + 1 < track.points.size(); ++s) {
-      if (!painter.view.Seen(track.points[s], track.points[s + 1])) continue;
-      cv::line(painter.canvas, painter.At(track.points[s]), painter.At(track.points[s + 1]), colour, width, cv::LINE_8,
-               kSubpixelBits);
+// Paints the items `view` sees into `canvas` (cleared where `part` is). Reads nothing but
+// its arguments, so it may run on any thread.
+void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const std::vector<TTracePaintItem>& items) {
+  canvas(part).setTo(cv::Scalar::all(0));
+  for (const TTracePaintItem& item : items) {
+    if (!view.Seen(item.a, item.b)) continue;
+    const cv::Point a = Fixed(view.Canvas(item.a));
+    switch (item.kind) {
+      case TTracePaintItem::TKind::Segment: {
+        const int width = std::max(1, static_cast<int>(std::lround(view.ScreenLength(item.sizeMm[0]))));
+        cv::line(canvas, a, Fixed(view.Canvas(item.b)), item.paint, width, cv::LINE_8, kSubpixelBits);
+        break;
+      }
+      case TTracePaintItem::TKind::Pad: {
+        const TVec2 size = PadSize(item.sizeMm[0], item.sizeMm[1], view);
+        const cv::Point half = Fixed({size.x / 2, size.y / 2});
+        cv::rectangle(canvas, a - half, a + half, item.paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
+        break;
+      }
+      case TTracePaintItem::TKind::Via: {
+        cv::circle(canvas, a, FixedRadius(ViaOuter(item.sizeMm[0], view)), item.paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
+        // A drill under two pixels across would be a dot lost in the ring.
+        const float drill = std::min(ViaOuter(item.sizeMm[0], view) - 2, view.ScreenLength(item.sizeMm[1]));
+        if (drill >= 2) cv::circle(canvas, a, FixedRadius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
+        break;
+      }
     }
   }
 }
 
-void PaintViasAndPads(TPainter& painter) {
-  const TViewScale& view = painter.view;
-  for (size_t p = 0; p < app.traces.pads.size(); ++p) {
-    const TTracePad& pad = app.traces.pads[p];
-    if (!view.Seen(pad.at)) continue;
-    const TVec2 size = PadSize(pad, view);
-    const cv::Point at = painter.At(pad.at);
-    const cv::Point half = Fixed({size.x / 2, size.y / 2});
-    cv::rectangle(painter.canvas, at - half, at + half, Paint(LayerColour({TItemRef::TKind::Pad, int(p)}, kPadColour), 1),
-                  cv::FILLED, cv::LINE_8, kSubpixelBits);
-  }
-  for (size_t v = 0; v < app.traces.vias.size(); ++v) {
-    const TTraceVia& via = app.traces.vias[v];
-    if (!view.Seen(via.at)) continue;
-    const cv::Point at = painter.At(via.at);
-    cv::circle(painter.canvas, at, painter.Radius(ViaOuter(via, view)),
-               Paint(LayerColour({TItemRef::TKind::Via, int(v)}, kViaColour), 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
-    // A drill under two pixels across would be a dot lost in the ring.
-    const float drill = ViaDrill(via, view);
-    if (drill >= 2) cv::circle(painter.canvas, at, painter.Radius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
-  }
-}
-
-// Paints the items `view` sees into `canvas` (cleared where `part` is), the face being
-// traced on top, the other beneath it and fainter.
-void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, TFace traced) {
-  TPainter painter{canvas, view};
-  canvas(part).setTo(cv::Scalar::all(0));
-  PaintTracks(painter, traced == TFace::A ? TFace::B : TFace::A, kOtherFaceAlpha);
-  PaintTracks(painter, traced, 1);
-  PaintViasAndPads(painter);
+// Paints `part` of `picture` as the whole picture has it: the items reaching into it are
+// painted whole on `scratch`, a canvas of the picture's size, so that OpenCV cuts them at
+// the same edges as in the whole picture, and the part alone is copied.
+void PaintPart(cv::Mat picture, cv::Mat scratch, cv::Rect part, const TViewScale& view, TFace traced) {
+  part &= cv::Rect(0, 0, picture.cols, picture.rows);
+  if (part.empty()) return;
+  const TViewScale near = Near(view, part);
+  PaintItems(scratch, part, near, SeenItems(near, traced));
+  scratch(part).copyTo(picture(part));
 }
 
 // The part of the canvas the edits since the last painting reached, or nothing when they
 // reached beyond what can be followed.
 std::optional<cv::Rect> EditedPart(const TTraceLayer::TEditedArea& edited, const TViewScale& view) {
   if (edited.whole || edited.Empty()) return std::nullopt;
-  const TVec2 from = view.Window({edited.x0, edited.y0}), to = view.Window({edited.x1, edited.y1});
+  const TVec2 from = view.Canvas({edited.x0, edited.y0}), to = view.Canvas({edited.x1, edited.y1});
   // A pixel more each side for the eighths of a pixel the painting rounds to.
   constexpr int kSlack = 2;
-  const cv::Point topLeft(static_cast<int>(std::floor(std::min(from.x, to.x))) - kCanvasX - kSlack,
-                          static_cast<int>(std::floor(std::min(from.y, to.y))) - kCanvasY - kSlack);
-  const cv::Point bottomRight(static_cast<int>(std::ceil(std::max(from.x, to.x))) - kCanvasX + kSlack + 1,
-                              static_cast<int>(std::ceil(std::max(from.y, to.y))) - kCanvasY + kSlack + 1);
+  const cv::Point topLeft(static_cast<int>(std::floor(std::min(from.x, to.x))) - kSlack,
+                          static_cast<int>(std::floor(std::min(from.y, to.y))) - kSlack);
+  const cv::Point bottomRight(static_cast<int>(std::ceil(std::max(from.x, to.x))) + kSlack + 1,
+                              static_cast<int>(std::ceil(std::max(from.y, to.y))) + kSlack + 1);
   return cv::Rect(topLeft, bottomRight) & cv::Rect(0, 0, CanvasWidth(), CanvasHeight());
 }
 
-// The picture of the traces as the view shows them now, painted again when what it shows
-// has changed: after edits alone, only where they reached.
-const std::shared_ptr<TImage>& TracesPicture(const TViewScale& view, TFace traced) {
-  TTraceLayer& layer = app.tracing.layer;
-  const TTraceLayer::TShown shown{app.tracing.revision,   app.tracing.on, traced, app.blendView.zoomStep,
-                                  app.blendView.topLeft.x, app.blendView.topLeft.y, CanvasWidth(), CanvasHeight()};
-  if (layer.image && layer.shown == shown) return layer.image;
-  const bool sized = layer.pixmap && layer.pixmap->width == shown.width && layer.pixmap->height == shown.height;
-  if (!sized) layer.pixmap = TPixmap::Create(shown.width, shown.height, TPixelFormat::RGBA8);
-  const cv::Mat picture(shown.height, shown.width, CV_8UC4, layer.pixmap->pixels.data(), layer.pixmap->pitch);
-  TTraceLayer::TShown editedOnly = layer.shown;
-  editedOnly.revision = shown.revision;
-  const std::optional<cv::Rect> part =
-      layer.image && sized && editedOnly == shown ? EditedPart(layer.edited, view) : std::nullopt;
-  if (part && !part->empty()) {
-    // The items reaching into the edited area, painted whole on a canvas of the picture's
-    // size, so that they come out pixel for pixel as in the whole picture; the part
-    // alone is taken from it.
-    TViewScale near = view;
-    const double margin = view.board.PixelsFromMm(WidestItemMm());
-    near.seenFrom = {std::max(view.seenFrom.x, layer.edited.x0 - margin), std::max(view.seenFrom.y, layer.edited.y0 - margin)};
-    near.seenTo = {std::min(view.seenTo.x, layer.edited.x1 + margin), std::min(view.seenTo.y, layer.edited.y1 + margin)};
-    if (!layer.scratch || layer.scratch->width != shown.width || layer.scratch->height != shown.height) {
-      layer.scratch = TPixmap::Create(shown.width, shown.height, TPixelFormat::RGBA8);
+// The view the picture shows.
+TBlendView ViewOf(const TTraceLayer::TShown& shown) {
+  TBlendView view;
+  view.zoomStep = shown.zoomStep;
+  view.topLeft = {shown.panX, shown.panY};
+  return view;
+}
+
+// The picture moved along by whole pixels, (dx, dy), as a drag moves the view, the part
+// still in sight already in place: painted again are what came into sight and the items that
+// the picture's old edges or its new ones cut (OpenCV draws a cut line from where it is
+// cut, so such an item's pixels depend on the picture's edges).
+void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewScale& view, TFace traced) {
+  // Each side (left, right, top, bottom): what came into sight there, and the items in
+  // sight that the picture's old edge or its new one there cuts.
+  const cv::Rect2d old(dx, dy, picture.cols, picture.rows), now(0, 0, picture.cols, picture.rows);
+  const double inner[4] = {std::max(old.x, now.x), std::min(old.br().x, now.br().x), std::max(old.y, now.y),
+                           std::min(old.br().y, now.br().y)};
+  const double outer[4] = {std::min(old.x, now.x), std::max(old.br().x, now.br().x), std::min(old.y, now.y),
+                           std::max(old.br().y, now.br().y)};
+  for (int side = 0; side < 4; ++side) {
+    // Where the edge stayed, it cut every item there as it does now.
+    if (inner[side] == outer[side]) continue;
+    constexpr double kSlack = 2;
+    const double from = std::min(inner[side], outer[side]) - kSlack, to = std::max(inner[side], outer[side]) + kSlack;
+    const cv::Rect2d band = side < 2 ? cv::Rect2d(from, 0, to - from, picture.rows) : cv::Rect2d(0, from, picture.cols, to - from);
+    cv::Rect2d part = (side < 2 ? cv::Rect2d(std::min(inner[side], outer[side]), 0, std::abs(inner[side] - outer[side]), picture.rows)
+                                : cv::Rect2d(0, std::min(inner[side], outer[side]), picture.cols, std::abs(inner[side] - outer[side]))) &
+                      now;
+    const TViewScale near = Near(view, band);
+    for (const TTracePaintItem& item : SeenItems(near, traced)) {
+      const cv::Rect2d box = PaintedBox(item, view);
+      if ((box & now).area() <= 0) continue;
+      const bool cut = side == 0 ? box.x < inner[0] : side == 1 ? box.br().x > inner[1] : side == 2 ? box.y < inner[2] : box.br().y > inner[3];
+      if (cut) part = part.area() > 0 ? (part | box) : box;
     }
-    const cv::Mat scratch(shown.height, shown.width, CV_8UC4, layer.scratch->pixels.data(), layer.scratch->pitch);
-    PaintItems(scratch, *part, near, traced);
-    scratch(*part).copyTo(picture(*part));
-  } else if (!part) {
-    PaintItems(picture, cv::Rect(0, 0, shown.width, shown.height), view, traced);
+    if (part.area() <= 0) continue;
+    PaintPart(picture, scratch, cv::Rect(cv::Point(static_cast<int>(std::floor(part.x)), static_cast<int>(std::floor(part.y))),
+                                         cv::Point(static_cast<int>(std::ceil(part.br().x)), static_cast<int>(std::ceil(part.br().y)))),
+              view, traced);
+  }
+}
+
+// How far the view has moved since the picture was painted, when it moved along by whole
+// pixels at the same zoom and still shows some of the picture: what a drag does.
+std::optional<cv::Point> MovedAlong(const TTraceLayer::TShown& from, const TTraceLayer::TShown& to) {
+  if (from.zoomStep != to.zoomStep) return std::nullopt;
+  const double zoom = ViewOf(to).Zoom();
+  const double dx = (from.panX - to.panX) * zoom, dy = (from.panY - to.panY) * zoom;
+  if (std::abs(dx - std::round(dx)) > 1e-6 || std::abs(dy - std::round(dy)) > 1e-6) return std::nullopt;
+  if (std::abs(dx) >= to.width / 2.0 || std::abs(dy) >= to.height / 2.0) return std::nullopt;
+  return cv::Point(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
+}
+
+// Where the picture is drawn for the view: on the canvas when it shows the view, or
+// stretched and moved to where its items lie in the view while the view's own picture is
+// being painted.
+struct TPlacedPicture {
+  std::shared_ptr<TImage> image;
+  float x, y, width, height;
+};
+
+TPlacedPicture Placed(const TTraceLayer& layer, const TTraceLayer::TShown& wanted) {
+  const TBlendView from = ViewOf(layer.shown), to = ViewOf(wanted);
+  const double zoom = to.Zoom(), scale = zoom / from.Zoom();
+  return {layer.image, static_cast<float>(kCanvasX + (from.topLeft.x - to.topLeft.x) * zoom),
+          static_cast<float>(kCanvasY + (from.topLeft.y - to.topLeft.y) * zoom),
+          static_cast<float>(layer.shown.width * scale), static_cast<float>(layer.shown.height * scale)};
+}
+
+// Every item as painting needs it, for painting away from the frame; made again only when
+// the traces or their colours change.
+const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale& view, TFace traced) {
+  TTraceLayer& layer = app.tracing.layer;
+  const TTraceLayer::TListed listed{app.tracing.revision, app.tracing.on, traced};
+  if (!layer.paintList || !(layer.listed == listed)) {
+    TViewScale everything = view;
+    everything.seenFrom = {-HUGE_VAL, -HUGE_VAL};
+    everything.seenTo = {HUGE_VAL, HUGE_VAL};
+    layer.paintList = std::make_shared<const TTracePaintList>(TTracePaintList{SeenItems(everything, traced)});
+    layer.listed = listed;
+  }
+  return layer.paintList;
+}
+
+// A new image for the pixmap painted anew, drawn from the pixmap itself.
+void ShowPixmap(TTraceLayer& layer) { layer.image = LoadImageSharingPixmap(layer.pixmap, 0); }
+
+// The picture of the traces as the view shows them now, painted again when what it shows
+// has changed: after edits alone, only where they reached; after a drag, only what came
+// into sight. A new zoom (or a jump) is painted away from the frame, the last picture
+// standing in for it, stretched into place, until it is done.
+TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
+  TTraceLayer& layer = app.tracing.layer;
+  const TTraceLayer::TShown wanted{app.tracing.revision,   app.tracing.on, traced, app.blendView.zoomStep,
+                                   app.blendView.topLeft.x, app.blendView.topLeft.y, CanvasWidth(), CanvasHeight()};
+  if (std::optional<TPaintedPicture> painted = layer.painter ? layer.painter->Take() : std::nullopt;
+      painted && !(layer.image && layer.shown == wanted)) {
+    // Painted for the traces as they are now: it shows the view it was asked for.
+    if (painted->shown.revision == wanted.revision && painted->shown.on == wanted.on &&
+        painted->shown.traced == wanted.traced && painted->shown.width == wanted.width &&
+        painted->shown.height == wanted.height) {
+      layer.pixmap = painted->pixmap;
+      layer.shown = painted->shown;
+      layer.edited = {};
+      ShowPixmap(layer);
+    }
+  }
+  const TPlacedPicture onCanvas{nullptr, kCanvasX, kCanvasY, float(wanted.width), float(wanted.height)};
+  if (layer.image && layer.shown == wanted) return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
+
+  const bool sized = layer.pixmap && layer.pixmap->width == wanted.width && layer.pixmap->height == wanted.height;
+  const bool sameLook = layer.image && sized && layer.shown.on == wanted.on && layer.shown.traced == wanted.traced;
+  TTraceLayer::TShown editedOnly = layer.shown;
+  editedOnly.revision = wanted.revision;
+  const bool sameView = sameLook && editedOnly == wanted;
+  const bool sameTraces = sameLook && layer.shown.revision == wanted.revision;
+  const std::optional<cv::Point> moved = sameTraces ? MovedAlong(layer.shown, wanted) : std::nullopt;
+  if (sameTraces && !moved) {
+    // A new zoom or a jump: painted away from the frame.
+    if (!layer.painter) layer.painter = std::make_unique<TTracePicturePainter>();
+    if (!layer.painter->Asked(wanted)) {
+      layer.painter->Ask(wanted, [list = CurrentPaintList(view, traced), view, wanted] {
+        auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+        const cv::Mat picture(wanted.height, wanted.width, CV_8UC4, pixmap->pixels.data(), pixmap->pitch);
+        PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, list->items);
+        return pixmap;
+      });
+    }
+    return Placed(layer, wanted);
+  }
+
+  if (!sized) layer.pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+  if (!layer.scratch || layer.scratch->width != wanted.width || layer.scratch->height != wanted.height) {
+    layer.scratch = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+  }
+  const auto mat = [&wanted](TPixmap& pixmap) {
+    return cv::Mat(wanted.height, wanted.width, CV_8UC4, pixmap.pixels.data(), pixmap.pitch);
+  };
+  const std::optional<cv::Rect> part = sameView ? EditedPart(layer.edited, view) : std::nullopt;
+  if (moved) {
+    // The part still in sight moves along into the scratch canvas, which becomes the picture.
+    const cv::Rect kept = cv::Rect(0, 0, wanted.width, wanted.height) & cv::Rect(*moved, cv::Size(wanted.width, wanted.height));
+    mat(*layer.pixmap)(kept - *moved).copyTo(mat(*layer.scratch)(kept));
+    std::swap(layer.pixmap, layer.scratch);
+    PaintMoved(mat(*layer.pixmap), mat(*layer.scratch), moved->x, moved->y, view, traced);
+  } else if (part) {
+    PaintPart(mat(*layer.pixmap), mat(*layer.scratch), *part, view, traced);
+  } else {
+    PaintItems(mat(*layer.pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view, traced));
   }
   layer.edited = {};
-  if (layer.image && sized) {
-    SetImagePixels(*layer.image, *layer.pixmap);
-  } else {
-    layer.image = LoadImage(layer.pixmap, 0);
-  }
-  layer.shown = shown;
-  return layer.image;
+  layer.shown = wanted;
+  ShowPixmap(layer);
+  return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
 }
 
 // ---- drawn over it, call by call
@@ -240,14 +425,14 @@ void DrawItem(TItemRef item, TTraceRgb colour, const TViewScale& view) {
       const TTraceVia& via = app.traces.vias[item.index];
       if (!view.Seen(via.at)) break;
       const TVec2 at = view.Window(via.at);
-      const float outer = ViaOuter(via, view);
+      const float outer = ViaOuter(via.diameterMm, view);
       DrawOval(static_cast<float>(at.x) - outer / 2, static_cast<float>(at.y) - outer / 2, outer, outer);
       break;
     }
     case TItemRef::TKind::Pad: {
       const TTracePad& pad = app.traces.pads[item.index];
       if (!view.Seen(pad.at)) break;
-      const TVec2 at = view.Window(pad.at), size = PadSize(pad, view);
+      const TVec2 at = view.Window(pad.at), size = PadSize(pad.widthMm, pad.heightMm, view);
       DrawRect(static_cast<float>(at.x - size.x / 2), static_cast<float>(at.y - size.y / 2), static_cast<float>(size.x),
                static_cast<float>(size.y));
       break;
@@ -365,6 +550,10 @@ void NoteEditedArea(const TTraceEdit& edit, bool applied) {
   }
 }
 
+void WaitForTracePictures() {
+  if (app.tracing.layer.painter) app.tracing.layer.painter->WaitUntilDone();
+}
+
 void DrawTraces() {
   if (app.traces.tracks.empty() && app.traces.vias.empty() && app.traces.pads.empty() && app.tracing.laying.empty() &&
       RulerEnds().empty()) {
@@ -376,15 +565,16 @@ void DrawTraces() {
   const TBoardScale board = BoardScale(app.traces, CanvasWidth(), CanvasHeight());
   const TVec2 from = app.blendView.ScreenToRectangle({0, 0});
   const TVec2 to = app.blendView.ScreenToRectangle({double(CanvasWidth()), double(CanvasHeight())});
-  const double margin = board.PixelsFromMm(WidestItemMm());
-  const TViewScale view{board, app.blendView.Zoom(), {std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin},
-                        {std::max(from.x, to.x) + margin, std::max(from.y, to.y) + margin}};
+  const double widest = WidestItemMm();
+  const double margin = board.PixelsFromMm(widest);
+  const TViewScale view{board, app.blendView, {std::min(from.x, to.x) - margin, std::min(from.y, to.y) - margin},
+                        {std::max(from.x, to.x) + margin, std::max(from.y, to.y) + margin}, widest};
   SetViewport(kCanvasX, kCanvasY, CanvasWidth(), CanvasHeight());
   // The face being traced on top, the other beneath it and fainter.
-  const std::shared_ptr<TImage>& picture = TracesPicture(view, TracedFace());
+  const TPlacedPicture picture = TracesPicture(view, TracedFace());
   SetAlpha(1);
   SetColor(255, 255, 255);
-  DrawImage(picture, kCanvasX, kCanvasY);
+  DrawImageRect(picture.image, picture.x, picture.y, picture.width, picture.height);
   DrawLitItems(view);
   DrawLayingTrack(view);
   DrawRuler(view);

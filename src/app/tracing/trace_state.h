@@ -9,29 +9,34 @@
 #include <string>
 #include <vector>
 
+#include "app/tracing/trace_picture_painter.h"
 #include "tracing/nets.h"
 #include "tracing/traces.h"
 
 struct TPixmap;
 struct TImage;
+struct TTracePaintList;
 
 enum class TTraceTool { Track, Via, Pad, Select, Measure };
 
 // The traces painted as one picture of the canvas (app/tracing/trace_drawing.cpp), and
 // what it shows: painted again only when that changes.
 struct TTraceLayer {
-  struct TShown {
-    uint64_t revision = 0;
-    int on = 0;
-    TFace traced = TFace::A;
-    int zoomStep = 0;
-    double panX = 0, panY = 0;
-    int width = 0, height = 0;
-    bool operator==(const TShown&) const = default;
-  };
+  using TShown = TTracePictureView;
   TShown shown;
   std::shared_ptr<TPixmap> pixmap;
   std::shared_ptr<TImage> image;
+  // The traces as painting needs them, made again when they or their colours change.
+  struct TListed {
+    uint64_t revision = 0;
+    int on = 0;
+    TFace traced = TFace::A;
+    bool operator==(const TListed&) const = default;
+  };
+  TListed listed;
+  std::shared_ptr<const TTracePaintList> paintList;
+  // Where a new zoom's picture is painted while the frames go on; made when first needed.
+  std::unique_ptr<TTracePicturePainter> painter;
   // Where the part an edit reached is painted before it is copied into the picture.
   std::shared_ptr<TPixmap> scratch;
   // What the edits since the picture was painted touched, in the rectangle's frame: their

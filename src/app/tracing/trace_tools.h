@@ -38,6 +38,9 @@ void TraceToolsRow();
 void TraceOnCanvas();
 // The traces over the blend, clipped to the canvas.
 void DrawTraces();
+// Returns once the pictures of the traces being painted away from the frames are done:
+// the next frame then shows the view's own.
+void WaitForTracePictures();
 // Told of each edit before it is applied and after (with the nets brought up to date),
 // so that the picture of the traces is painted again only where the edit reached.
 void NoteEditedArea(const TTraceEdit& edit, bool applied);
