@@ -294,6 +294,24 @@ TEST(FindHoles, NothingInAPlainOrNoisyPicture) {
   EXPECT_TRUE(FindHoles(noise).empty());
 }
 
+// Plated holes in a grid from `first`, 70 px apart: a gold ring round a dark drill.
+void DrawPlatedHoles(cv::Mat& photo, cv::Point first, int columns, int rows) {
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const cv::Point centre = first + cv::Point(70 * column, 70 * row);
+      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
+      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
+    }
+  }
+}
+
+// The outline round the holes found in a drawn RGB photo.
+TOutlineSearch SearchOutline(const cv::Mat& photo) {
+  cv::Mat grey;
+  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
+  return FindBoardOutline(photo, FindHoles(grey));
+}
+
 TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   // A board whose top edge is lined with gold pads and whose left edge carries a white
   // legend line, as real boards' edges often are: the silhouette follows the board's
@@ -303,16 +321,8 @@ TEST(FindBoardOutline, TheSilhouetteTakesInPadsAndLegendAtTheEdge) {
   photo(board).setTo(cv::Scalar(24, 92, 48));
   for (int x = 170; x < 620; x += 30) photo(cv::Rect(x, board.y, 20, 24)).setTo(cv::Scalar(214, 176, 96));
   photo(cv::Rect(board.x, board.y + 40, 6, 300)).setTo(cv::Scalar(236, 236, 228));
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 6; ++column) {
-      const cv::Point centre(230 + 70 * column, 200 + 70 * row);
-      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
-      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
-    }
-  }
-  cv::Mat grey;
-  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
-  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
+  DrawPlatedHoles(photo, {230, 200}, 6, 4);
+  const std::optional<TBoardOutline> outline = SearchOutline(photo).outline;
   ASSERT_TRUE(outline);
   const std::vector<cv::Point2f> edge = {cv::Point2f(board.x - 0.5f, board.y - 0.5f),
                                          cv::Point2f(board.x + board.width - 0.5f, board.y - 0.5f),
@@ -350,9 +360,7 @@ TEST(FindBoardOutline, MeasuresTheStraightSidesToAFractionOfAPixelPastWhatCovers
   // The nut (25 px across, 9 px to the mm) lies a few pixels off the side.
   cv::circle(photo, cv::Point(Apply(boardToPhoto, {kBoardWidthMm + 25 / 9.0 + 0.3, 35})), 25,
              cv::Scalar(176, 176, 182), cv::FILLED, cv::LINE_AA);
-  cv::Mat grey;
-  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
-  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
+  const std::optional<TBoardOutline> outline = SearchOutline(photo).outline;
   ASSERT_TRUE(outline);
   const std::array<cv::Point2d, 4> sides = {Apply(boardToPhoto, {0, 0}), Apply(boardToPhoto, {kBoardWidthMm, 0}),
                                             Apply(boardToPhoto, {kBoardWidthMm, kBoardHeightMm}),
@@ -369,16 +377,8 @@ TEST(FindBoardOutline, MeasuresTheStraightSidesToAFractionOfAPixelPastWhatCovers
 TEST(FindBoardOutline, ARoundBoardHasNoStraightSides) {
   cv::Mat photo(600, 800, CV_8UC3, cv::Scalar(112, 100, 86));
   cv::circle(photo, {400, 300}, 250, cv::Scalar(24, 92, 48), cv::FILLED, cv::LINE_AA);
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 4; ++column) {
-      const cv::Point centre(290 + 70 * column, 200 + 70 * row);
-      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
-      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
-    }
-  }
-  cv::Mat grey;
-  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
-  const std::optional<TBoardOutline> outline = FindBoardOutline(photo, FindHoles(grey)).outline;
+  DrawPlatedHoles(photo, {290, 200}, 4, 4);
+  const std::optional<TBoardOutline> outline = SearchOutline(photo).outline;
   ASSERT_TRUE(outline);
   EXPECT_TRUE(outline->straightSides.empty());
 }
@@ -399,16 +399,8 @@ TEST_P(OutlineMisses, SayWhyNoOutlineShows) {
   const TOutlineCase& c = GetParam();
   cv::Mat photo(600, 800, CV_8UC3, c.table);
   photo(c.board & cv::Rect(0, 0, photo.cols, photo.rows)).setTo(cv::Scalar(24, 92, 48));
-  for (int row = 0; row < 4; ++row) {
-    for (int column = 0; column < 6; ++column) {
-      const cv::Point centre(230 + 70 * column, 200 + 70 * row);
-      cv::circle(photo, centre, 9, cv::Scalar(214, 176, 96), cv::FILLED, cv::LINE_AA);
-      cv::circle(photo, centre, 5, cv::Scalar(16, 15, 14), cv::FILLED, cv::LINE_AA);
-    }
-  }
-  cv::Mat grey;
-  cv::cvtColor(photo, grey, cv::COLOR_RGB2GRAY);
-  const TOutlineSearch search = FindBoardOutline(photo, FindHoles(grey));
+  DrawPlatedHoles(photo, {230, 200}, 6, 4);
+  const TOutlineSearch search = SearchOutline(photo);
   EXPECT_EQ(search.miss, c.miss);
   EXPECT_EQ(search.outline.has_value(), c.miss == TOutlineMiss::None);
 }
