@@ -28,7 +28,7 @@ constexpr double kFrameWidth = 1004, kFrameHeight = 578;
 
 // A via every 10 x 11.5 frame pixels (100 columns, 50 rows). Each via starts a
 // four-segment track on A or B that ends on the next via of its row, so a row's vias are
-// one net until a gap breaks it (every 8th via sits in its own); every 5th via has a pad
+// one net until a gap breaks it (every 8th via sits in its own); two vias in five have a pad
 // of a pin on its centre.
 TTraces LargeBoard() {
   TTraces traces;
@@ -41,7 +41,7 @@ TTraces LargeBoard() {
       TTraceVia via;
       via.at = at;
       traces.vias.push_back(via);
-      if ((row * kColumns + column) % 5 == 0 && traces.pads.size() < 2000) {
+      if ((row * kColumns + column) % 5 < 2) {
         TTracePad pad;
         pad.at = at;
         pad.side = TTracePad::TSide::Through;
