@@ -6,6 +6,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/flann.hpp>
 
+#include "align/median.h"
+
 namespace {
 
 // Holes pair only with holes of about their size, once B's is scaled onto A.
@@ -19,13 +21,6 @@ constexpr double kFinalTolerance = 4.0;
 // tight enough to drop a blob that only one face shows beside a real hole.
 constexpr double kKeepMedians = 5.0;
 constexpr double kKeepAlways = 1.0;
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  auto middle = values.begin() + values.size() / 2;
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 bool FitHomography(const std::vector<TFoundHole>& a, const std::vector<TFoundHole>& b,
                    const std::vector<THolePair>& pairs, int method, double threshold, cv::Matx33d& bToA) {

@@ -8,6 +8,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "align/median.h"
+
 namespace {
 
 // The unknowns: the projective mapping between the normalised pinhole frames (g[8] = 1),
@@ -101,13 +103,6 @@ std::vector<double> Distances(const std::vector<double>& residuals) {
   std::vector<double> distances(residuals.size() / 2);
   for (size_t j = 0; j < distances.size(); ++j) distances[j] = std::hypot(residuals[2 * j], residuals[2 * j + 1]);
   return distances;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
 }
 
 // How far each side's points, undistorted by `lens`, lie from the line that fits them

@@ -7,6 +7,8 @@
 #include <opencv2/flann.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "align/median.h"
+
 namespace {
 
 // Two holes are one when B's, carried into A, overlaps A's: within a hole's diameter,
@@ -47,13 +49,6 @@ std::vector<int> Nearest(const std::vector<cv::Point2d>& points, const std::vect
     nearest[j] = found[0];
   }
   return nearest;
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  auto middle = values.begin() + values.size() / 2;
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
 }
 
 // The share of B's silhouette that the mapping lays on A's.

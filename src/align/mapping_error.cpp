@@ -6,6 +6,7 @@
 #include <opencv2/flann.hpp>
 
 #include "align/lens_fit.h"
+#include "align/median.h"
 
 namespace {
 
@@ -20,13 +21,6 @@ constexpr double kChanceAgreement = 6.0;
 // A hole that alone holds some of the mapping leaves little of its noise in its residual:
 // its noise is scaled back up by its share of the residual, taken as no less than this.
 constexpr double kLeastFreedom = 0.1;
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0;
-  const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-  std::nth_element(values.begin(), middle, values.end());
-  return *middle;
-}
 
 // The `count` holes nearest to each hole in A, itself first.
 std::vector<std::vector<int>> NearestHoles(const std::vector<TMatchedHole>& holes, int count) {
