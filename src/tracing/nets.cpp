@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <unordered_set>
 
 #include "tracing/trace_edits.h"
@@ -390,6 +391,15 @@ void TNetTracker::Rebuild(const TTraces& traces, const TBoardScale& scale) {
   std::vector<int> all(nodes_.size());
   for (size_t node = 0; node < nodes_.size(); ++node) all[node] = static_cast<int>(node);
   Regroup(traces, {}, all);
+}
+
+std::vector<TItemRef> TNetTracker::ItemsNear(double x0, double y0, double x1, double y1) const {
+  std::vector<TItemRef> items;
+  cells_.Visit({x0, y0, x1, y1}, [&](const TEntry& entry) { items.push_back(nodes_[entry.node].item); });
+  const auto order = [](TItemRef a, TItemRef b) { return std::tie(a.kind, a.index) < std::tie(b.kind, b.index); };
+  std::sort(items.begin(), items.end(), order);
+  items.erase(std::unique(items.begin(), items.end()), items.end());
+  return items;
 }
 
 void TNetTracker::Update(const TTraces& traces, const TTraceEdit& edit) {

@@ -57,6 +57,10 @@ class TNetTracker {
   void Update(const TTraces& traces, const TTraceEdit& edit);
   const TNetlist& Nets() const { return netlist_; }
   const TBoardScale& Scale() const { return scale_; }
+  // The items that may reach into the box (frame pixels), by kind and then index, each
+  // once: found through the cells, so a small box costs what lies near it, not the board.
+  // Some may not reach it after all; none that does is left out.
+  std::vector<TItemRef> ItemsNear(double x0, double y0, double x1, double y1) const;
 
  private:
   struct TEntry {

@@ -3,10 +3,13 @@
 // names may differ: a net kept up to date keeps its number while others come and go.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tracing/nets.h"
@@ -121,8 +124,36 @@ TEST(TracingNetTracker, EachKindOfEditAndItsReversal) {
   }
 }
 
+// Every item whose segment, centre or pad lies in the box is among those the tracker finds
+// near it, and what it finds is each item once, in order, as the traces are now.
+void ExpectFoundNear(const TNetTracker& tracker, const TTraces& traces, double x0, double y0, double x1, double y1) {
+  const std::vector<TItemRef> found = tracker.ItemsNear(x0, y0, x1, y1);
+  const auto has = [&found](TItemRef item) { return std::find(found.begin(), found.end(), item) != found.end(); };
+  const auto in = [&](TTracePoint a, TTracePoint b) {
+    return std::max(a.x, b.x) >= x0 && std::min(a.x, b.x) <= x1 && std::max(a.y, b.y) >= y0 && std::min(a.y, b.y) <= y1;
+  };
+  for (size_t t = 0; t < traces.tracks.size(); ++t) {
+    const std::vector<TTracePoint>& points = traces.tracks[t].points;
+    for (size_t s = 0; s + 1 < points.size(); ++s) {
+      if (in(points[s], points[s + 1])) EXPECT_TRUE(has({TItemRef::TKind::Track, static_cast<int>(t)})) << "track " << t;
+    }
+  }
+  for (size_t v = 0; v < traces.vias.size(); ++v) {
+    if (in(traces.vias[v].at, traces.vias[v].at)) EXPECT_TRUE(has({TItemRef::TKind::Via, static_cast<int>(v)})) << "via " << v;
+  }
+  for (size_t p = 0; p < traces.pads.size(); ++p) {
+    if (in(traces.pads[p].at, traces.pads[p].at)) EXPECT_TRUE(has({TItemRef::TKind::Pad, static_cast<int>(p)})) << "pad " << p;
+  }
+  const size_t counts[3] = {traces.tracks.size(), traces.vias.size(), traces.pads.size()};
+  for (size_t i = 0; i < found.size(); ++i) {
+    EXPECT_LT(static_cast<size_t>(found[i].index), counts[static_cast<int>(found[i].kind)]);
+    if (i > 0) EXPECT_TRUE(std::tie(found[i - 1].kind, found[i - 1].index) < std::tie(found[i].kind, found[i].index));
+  }
+}
+
 // Hundreds of edits of every kind, at random but the same every run, on a board where
-// items often meet: after each, the nets kept up to date are those counted afresh.
+// items often meet: after each, the nets kept up to date are those counted afresh, and
+// the items found near a box all those in it.
 TEST(TracingNetTracker, FollowsALongRunOfEdits) {
   std::mt19937 random(28);
   auto near = [&](int cells) { return TTracePoint{double(random() % cells) * 20, double(random() % cells) * 20}; };
@@ -152,7 +183,11 @@ TEST(TracingNetTracker, FollowsALongRunOfEdits) {
     ApplyEdit(traces, edit);
     tracker.Update(traces, edit);
     ASSERT_EQ(Describe(tracker.Nets(), traces), Describe(BuildNetlist(traces, Nominal()), traces)) << "step " << step;
+    const TTracePoint corner = near(8);
+    const double side = double(random() % 4) * 15;
+    ExpectFoundNear(tracker, traces, corner.x - side, corner.y - side, corner.x + side, corner.y + side);
   }
+  ExpectFoundNear(tracker, traces, -HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL);
   EXPECT_GT(traces.tracks.size() + traces.vias.size() + traces.pads.size(), 20u);
 }
 

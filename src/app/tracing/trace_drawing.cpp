@@ -128,35 +128,59 @@ double WidestItemMm() {
 
 cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
 
-// The items `view` sees as painting needs them, in the order they are painted, each in
-// its colour: from the traces, so on the frame's thread only.
-std::vector<TTracePaintItem> SeenItems(const TViewScale& view, TFace traced) {
+// The items `view` sees, among `candidates` (by kind and then index), as painting needs
+// them, in the order they are painted, each in its colour: from the traces, so on the
+// frame's thread only.
+std::vector<TTracePaintItem> SeenItems(const std::vector<TItemRef>& candidates, const TViewScale& view, TFace traced) {
+  const auto ofKind = [&candidates](TItemRef::TKind kind) {
+    const auto first = std::find_if(candidates.begin(), candidates.end(), [kind](TItemRef item) { return item.kind == kind; });
+    return std::pair(first, std::find_if(first, candidates.end(), [kind](TItemRef item) { return item.kind != kind; }));
+  };
   std::vector<TTracePaintItem> items;
+  const auto [tracksFrom, tracksTo] = ofKind(TItemRef::TKind::Track);
   for (const TFace face : {traced == TFace::A ? TFace::B : TFace::A, traced}) {
     const float alpha = face == traced ? 1 : kOtherFaceAlpha;
-    for (size_t t = 0; t < app.traces.tracks.size(); ++t) {
-      const TTraceTrack& track = app.traces.tracks[t];
+    for (auto candidate = tracksFrom; candidate != tracksTo; ++candidate) {
+      const TTraceTrack& track = app.traces.tracks[candidate->index];
       if (track.face != face) continue;
       std::optional<cv::Scalar> paint;
       for (size_t s = 0; s + 1 < track.points.size(); ++s) {
         if (!view.Seen(track.points[s], track.points[s + 1])) continue;
-        if (!paint) paint = Paint(LayerColour({TItemRef::TKind::Track, static_cast<int>(t)}, FaceColour(face)), alpha);
+        if (!paint) paint = Paint(LayerColour(*candidate, FaceColour(face)), alpha);
         items.push_back({TTracePaintItem::TKind::Segment, track.points[s], track.points[s + 1], {track.widthMm, 0}, *paint});
       }
     }
   }
-  for (size_t p = 0; p < app.traces.pads.size(); ++p) {
-    const TTracePad& pad = app.traces.pads[p];
+  const auto [padsFrom, padsTo] = ofKind(TItemRef::TKind::Pad);
+  for (auto candidate = padsFrom; candidate != padsTo; ++candidate) {
+    const TTracePad& pad = app.traces.pads[candidate->index];
     if (!view.Seen(pad.at)) continue;
     items.push_back({TTracePaintItem::TKind::Pad, pad.at, pad.at, {pad.widthMm, pad.heightMm},
-                     Paint(LayerColour({TItemRef::TKind::Pad, int(p)}, kPadColour), 1)});
+                     Paint(LayerColour(*candidate, kPadColour), 1)});
   }
-  for (size_t v = 0; v < app.traces.vias.size(); ++v) {
-    const TTraceVia& via = app.traces.vias[v];
+  const auto [viasFrom, viasTo] = ofKind(TItemRef::TKind::Via);
+  for (auto candidate = viasFrom; candidate != viasTo; ++candidate) {
+    const TTraceVia& via = app.traces.vias[candidate->index];
     if (!view.Seen(via.at)) continue;
     items.push_back({TTracePaintItem::TKind::Via, via.at, via.at, {via.diameterMm, via.drillMm},
-                     Paint(LayerColour({TItemRef::TKind::Via, int(v)}, kViaColour), 1)});
+                     Paint(LayerColour(*candidate, kViaColour), 1)});
   }
+  return items;
+}
+
+// The items `view` sees, found near what it sees rather than among them all.
+std::vector<TTracePaintItem> SeenItems(const TViewScale& view, TFace traced) {
+  CurrentNets();  // the cells of the traces as they are, at their scale
+  return SeenItems(app.tracing.nets.ItemsNear(view.seenFrom.x, view.seenFrom.y, view.seenTo.x, view.seenTo.y), view, traced);
+}
+
+// Every item, in its kind's order, for the picture of all of them.
+std::vector<TItemRef> AllItems() {
+  std::vector<TItemRef> items;
+  items.reserve(app.traces.tracks.size() + app.traces.vias.size() + app.traces.pads.size());
+  for (size_t t = 0; t < app.traces.tracks.size(); ++t) items.push_back({TItemRef::TKind::Track, static_cast<int>(t)});
+  for (size_t v = 0; v < app.traces.vias.size(); ++v) items.push_back({TItemRef::TKind::Via, static_cast<int>(v)});
+  for (size_t p = 0; p < app.traces.pads.size(); ++p) items.push_back({TItemRef::TKind::Pad, static_cast<int>(p)});
   return items;
 }
 
@@ -236,7 +260,10 @@ void PaintPart(cv::Mat picture, cv::Mat scratch, cv::Rect part, const TViewScale
   part &= cv::Rect(0, 0, picture.cols, picture.rows);
   if (part.empty()) return;
   const TViewScale near = Near(view, part);
-  PaintItems(scratch, part, near, SeenItems(near, traced));
+  // Found near the part with room for the widest item; painted, only those that reach it.
+  std::vector<TTracePaintItem> items = SeenItems(near, traced);
+  std::erase_if(items, [&](const TTracePaintItem& item) { return (PaintedBox(item, view) & cv::Rect2d(part)).area() <= 0; });
+  PaintItems(scratch, part, near, items);
   scratch(part).copyTo(picture(part));
 }
 
@@ -333,7 +360,7 @@ const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale&
     TViewScale everything = view;
     everything.seenFrom = {-HUGE_VAL, -HUGE_VAL};
     everything.seenTo = {HUGE_VAL, HUGE_VAL};
-    layer.paintList = std::make_shared<const TTracePaintList>(TTracePaintList{SeenItems(everything, traced)});
+    layer.paintList = std::make_shared<const TTracePaintList>(TTracePaintList{SeenItems(AllItems(), everything, traced)});
     layer.listed = listed;
   }
   return layer.paintList;
