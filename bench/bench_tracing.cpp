@@ -217,18 +217,37 @@ void BM_DrawTraces(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTraces)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// A frame after an edit that could not be followed (a new board size, items renumbered):
-// the picture painted again whole.
-void BM_DrawTracesRepainted(benchmark::State& state) {
+// The first picture, painted whole on the frame's thread, there being none to stand in:
+// what a picture painted away from the frame costs, and the frame after opening a session.
+void BM_DrawTracesFirstPicture(benchmark::State& state) {
   ShowLargeBoard(static_cast<int>(state.range(0)));
   const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
   for (auto _ : state) {
-    ++app.tracing.revision;
+    app.tracing.layer.image.reset();
     DrawTraces();
     GrabImage(*grab, 0, 0, 0);
   }
 }
-BENCHMARK(BM_DrawTracesRepainted)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTracesFirstPicture)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+
+// The frame after the face key: the whole picture painted again, on another thread, the
+// last one standing in meanwhile (waited for outside the timing, as for a new zoom).
+void BM_DrawTracesOtherFace(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  DrawTraces();
+  for (auto _ : state) {
+    app.tracing.faceSwitched = !app.tracing.faceSwitched;
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+    state.PauseTiming();
+    WaitForTracePictures();
+    DrawTraces();
+    GrabImage(*grab, 0, 0, 0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DrawTracesOtherFace)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The frame after an edit, a via moved (with its tracks) and back: the picture painted
 // again where the edit reached.
@@ -289,7 +308,7 @@ void BM_DrawTracesZoomStep(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DrawTracesZoomStep)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawTracesZoomStep)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The list of nets made again after an edit (its lines sorted by name) and drawn.
 void BM_NetListAfterAnEdit(benchmark::State& state) {

@@ -68,8 +68,7 @@ class TracePictureTest : public ::testing::Test {
     driver.Frame(300, 150, false);
     driver.Frame(300, 150, false);
     const std::vector<uint8_t> edited = Picture();
-    app.tracing.layer.edited.whole = true;
-    ++app.tracing.revision;
+    app.tracing.layer.image.reset();  // as the first picture is, painted whole on the frame
     driver.Frame(300, 150, false);
     const std::vector<uint8_t> whole = Picture();
     int differing = 0;
@@ -109,10 +108,12 @@ TEST_F(TracePictureTest, AnEditPaintsWhereItReachedAsThePictureWhole) {
       FeedKeyPress('+');
       driver.Frame(300, 150, false);
     }
+    WaitForTracePictures();  // the new zoom's picture, painted away from the frame
+    driver.Frame(300, 150, false);
     for (const auto& edit : edits) {
       SCOPED_TRACE(std::string(edit.what) + (zoomKeys ? ", zoomed in" : ""));
       EditTraces(edit.edit());
-      EXPECT_FALSE(app.tracing.layer.edited.whole) << "painted again only where it reached";
+      EXPECT_LE(app.tracing.layer.edited.since, app.tracing.layer.shown.revision) << "painted again only where it reached";
       EXPECT_EQ(PaintedDifferently(), 0);
       FeedKeyPress('Z', kModCtrl);  // and undone
       EXPECT_EQ(PaintedDifferently(), 0);
@@ -155,6 +156,55 @@ TEST_F(TracePictureTest, ADraggedOrZoomedViewShowsThePicturePaintedWhole) {
     WaitForTracePictures();
     driver.Frame(300, 150, false);
     EXPECT_EQ(app.tracing.layer.shown.panX, app.blendView.topLeft.x);
+    EXPECT_EQ(app.tracing.layer.shown.zoomStep, app.blendView.zoomStep);
+    EXPECT_EQ(PaintedDifferently(), 0);
+  }
+}
+
+// What needs the whole picture painted again is painted away from the frame, the last
+// picture standing in, and comes out as the picture painted whole; so do edits made while
+// such a picture is being painted.
+TEST_F(TracePictureTest, ChangesOfTheWholePictureArePaintedAwayFromTheFrame) {
+  const struct {
+    const char* what;
+    std::function<void()> change;
+    bool standsIn;  // the frame after it shows the last picture (else it may already show the new one)
+  } changes[] = {
+      {"the other face traced", [] { app.tracing.faceSwitched = !app.tracing.faceSwitched; }, true},
+      {"a new board size", [] { EditTraces(EditSizingBoard(app.traces, TBoardSizeMm{80.3, 46.2})); }, true},
+      {"an edit renumbering items as it goes", [] {
+         // Two steps of one edit: the first track removed, then the one now first moved.
+         TTraceEdit edit = EditRemoving(app.traces, {TItemRef::TKind::Track, 0});
+         TTraces removed = app.traces;
+         ApplyEdit(removed, edit);
+         edit.Append(EditMoving(removed, {TItemRef::TKind::Track, 0}, 5, 5));
+         EditTraces(edit);
+       }, true},
+      {"an edit while a new zoom is painted", [&] {
+         FeedKeyPress('+');
+         driver.Frame(300, 150, false);
+         EditTraces(EditMoving(app.traces, {TItemRef::TKind::Via, 21}, 13.3, -7.6));
+       }, false},
+      {"edits frame after frame while a new zoom is painted", [&] {
+         FeedKeyPress('-');
+         for (int step = 0; step < 4; ++step) {
+           driver.Frame(300, 150, false);
+           EditTraces(EditMoving(app.traces, {TItemRef::TKind::Pad, 2}, 3, 2));
+         }
+       }, false},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    WaitForTracePictures();
+    driver.Frame(300, 150, false);
+    const TTraceLayer::TShown before = app.tracing.layer.shown;
+    change.change();
+    driver.Frame(300, 150, false);
+    if (change.standsIn) EXPECT_EQ(app.tracing.layer.shown, before) << "the last picture stands in";
+    WaitForTracePictures();
+    driver.Frame(300, 150, false);
+    EXPECT_EQ(app.tracing.layer.shown.revision, app.tracing.revision);
+    EXPECT_EQ(app.tracing.layer.shown.traced, TracedFace());
     EXPECT_EQ(app.tracing.layer.shown.zoomStep, app.blendView.zoomStep);
     EXPECT_EQ(PaintedDifferently(), 0);
   }

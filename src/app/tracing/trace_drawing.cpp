@@ -28,8 +28,9 @@
 #include "tracing/picking.h"
 
 // What painting needs of the traces, taken from them on the frame's thread so that a
-// picture can also be painted away from it: every item in the order it is painted (the
-// face not traced, fainter, then the traced face, the pads, the vias), in its colour.
+// picture can also be painted away from it: each face's track segments, the pads and the
+// vias, each in the order it is painted and in its colour at full strength. The face not
+// traced is painted first, and fainter, whichever it is.
 struct TTracePaintItem {
   enum class TKind : uint8_t { Segment, Pad, Via };
   TKind kind = TKind::Segment;
@@ -39,7 +40,19 @@ struct TTracePaintItem {
   cv::Scalar paint;
 };
 struct TTracePaintList {
-  std::vector<TTracePaintItem> items;
+  std::vector<TTracePaintItem> segments[2];  // on face A, on face B
+  std::vector<TTracePaintItem> pads, vias;
+
+  template <typename TEach>
+  void ForEach(const TEach& each) const {
+    for (const auto* group : {&segments[0], &segments[1], &pads, &vias}) {
+      for (const TTracePaintItem& item : *group) each(item);
+    }
+  }
+  template <typename TPredicate>
+  void EraseIf(const TPredicate& predicate) {
+    for (auto* group : {&segments[0], &segments[1], &pads, &vias}) std::erase_if(*group, predicate);
+  }
 };
 
 namespace {
@@ -129,49 +142,45 @@ double WidestItemMm() {
 cv::Scalar Paint(TTraceRgb colour, float alpha) { return {double(colour.r), double(colour.g), double(colour.b), alpha * 255.0}; }
 
 // The items `view` sees, among `candidates` (by kind and then index), as painting needs
-// them, in the order they are painted, each in its colour: from the traces, so on the
-// frame's thread only.
-std::vector<TTracePaintItem> SeenItems(const std::vector<TItemRef>& candidates, const TViewScale& view, TFace traced) {
-  const auto ofKind = [&candidates](TItemRef::TKind kind) {
-    const auto first = std::find_if(candidates.begin(), candidates.end(), [kind](TItemRef item) { return item.kind == kind; });
-    return std::pair(first, std::find_if(first, candidates.end(), [kind](TItemRef item) { return item.kind != kind; }));
-  };
-  std::vector<TTracePaintItem> items;
-  const auto [tracksFrom, tracksTo] = ofKind(TItemRef::TKind::Track);
-  for (const TFace face : {traced == TFace::A ? TFace::B : TFace::A, traced}) {
-    const float alpha = face == traced ? 1 : kOtherFaceAlpha;
-    for (auto candidate = tracksFrom; candidate != tracksTo; ++candidate) {
-      const TTraceTrack& track = app.traces.tracks[candidate->index];
-      if (track.face != face) continue;
-      std::optional<cv::Scalar> paint;
-      for (size_t s = 0; s + 1 < track.points.size(); ++s) {
-        if (!view.Seen(track.points[s], track.points[s + 1])) continue;
-        if (!paint) paint = Paint(LayerColour(*candidate, FaceColour(face)), alpha);
-        items.push_back({TTracePaintItem::TKind::Segment, track.points[s], track.points[s + 1], {track.widthMm, 0}, *paint});
+// them: from the traces, so on the frame's thread only.
+TTracePaintList SeenItems(const std::vector<TItemRef>& candidates, const TViewScale& view) {
+  TTracePaintList list;
+  for (const TItemRef& candidate : candidates) {
+    switch (candidate.kind) {
+      case TItemRef::TKind::Track: {
+        const TTraceTrack& track = app.traces.tracks[candidate.index];
+        std::optional<cv::Scalar> paint;
+        for (size_t s = 0; s + 1 < track.points.size(); ++s) {
+          if (!view.Seen(track.points[s], track.points[s + 1])) continue;
+          if (!paint) paint = Paint(LayerColour(candidate, FaceColour(track.face)), 1);
+          list.segments[track.face == TFace::A ? 0 : 1].push_back(
+              {TTracePaintItem::TKind::Segment, track.points[s], track.points[s + 1], {track.widthMm, 0}, *paint});
+        }
+        break;
+      }
+      case TItemRef::TKind::Pad: {
+        const TTracePad& pad = app.traces.pads[candidate.index];
+        if (!view.Seen(pad.at)) break;
+        list.pads.push_back({TTracePaintItem::TKind::Pad, pad.at, pad.at, {pad.widthMm, pad.heightMm},
+                             Paint(LayerColour(candidate, kPadColour), 1)});
+        break;
+      }
+      case TItemRef::TKind::Via: {
+        const TTraceVia& via = app.traces.vias[candidate.index];
+        if (!view.Seen(via.at)) break;
+        list.vias.push_back({TTracePaintItem::TKind::Via, via.at, via.at, {via.diameterMm, via.drillMm},
+                             Paint(LayerColour(candidate, kViaColour), 1)});
+        break;
       }
     }
   }
-  const auto [padsFrom, padsTo] = ofKind(TItemRef::TKind::Pad);
-  for (auto candidate = padsFrom; candidate != padsTo; ++candidate) {
-    const TTracePad& pad = app.traces.pads[candidate->index];
-    if (!view.Seen(pad.at)) continue;
-    items.push_back({TTracePaintItem::TKind::Pad, pad.at, pad.at, {pad.widthMm, pad.heightMm},
-                     Paint(LayerColour(*candidate, kPadColour), 1)});
-  }
-  const auto [viasFrom, viasTo] = ofKind(TItemRef::TKind::Via);
-  for (auto candidate = viasFrom; candidate != viasTo; ++candidate) {
-    const TTraceVia& via = app.traces.vias[candidate->index];
-    if (!view.Seen(via.at)) continue;
-    items.push_back({TTracePaintItem::TKind::Via, via.at, via.at, {via.diameterMm, via.drillMm},
-                     Paint(LayerColour(*candidate, kViaColour), 1)});
-  }
-  return items;
+  return list;
 }
 
 // The items `view` sees, found near what it sees rather than among them all.
-std::vector<TTracePaintItem> SeenItems(const TViewScale& view, TFace traced) {
+TTracePaintList SeenItems(const TViewScale& view) {
   CurrentNets();  // the cells of the traces as they are, at their scale
-  return SeenItems(app.tracing.nets.ItemsNear(view.seenFrom.x, view.seenFrom.y, view.seenTo.x, view.seenTo.y), view, traced);
+  return SeenItems(app.tracing.nets.ItemsNear(view.seenFrom.x, view.seenFrom.y, view.seenTo.x, view.seenTo.y), view);
 }
 
 // Every item, in its kind's order, for the picture of all of them.
@@ -223,34 +232,44 @@ cv::Point Fixed(TVec2 canvasPoint) {
 }
 int FixedRadius(float diameter) { return static_cast<int>(std::lround(diameter / 2 * kSubpixel)); }
 
-// Paints the items `view` sees into `canvas` (cleared where `part` is). Reads nothing but
-// its arguments, so it may run on any thread.
-void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const std::vector<TTracePaintItem>& items) {
-  canvas(part).setTo(cv::Scalar::all(0));
-  for (const TTracePaintItem& item : items) {
-    if (!view.Seen(item.a, item.b)) continue;
-    const cv::Point a = Fixed(view.Canvas(item.a));
-    switch (item.kind) {
-      case TTracePaintItem::TKind::Segment: {
-        const int width = std::max(1, static_cast<int>(std::lround(view.ScreenLength(item.sizeMm[0]))));
-        cv::line(canvas, a, Fixed(view.Canvas(item.b)), item.paint, width, cv::LINE_8, kSubpixelBits);
-        break;
-      }
-      case TTracePaintItem::TKind::Pad: {
-        const TVec2 size = PadSize(item.sizeMm[0], item.sizeMm[1], view);
-        const cv::Point half = Fixed({size.x / 2, size.y / 2});
-        cv::rectangle(canvas, a - half, a + half, item.paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
-        break;
-      }
-      case TTracePaintItem::TKind::Via: {
-        cv::circle(canvas, a, FixedRadius(ViaOuter(item.sizeMm[0], view)), item.paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
-        // A drill under two pixels across would be a dot lost in the ring.
-        const float drill = std::min(ViaOuter(item.sizeMm[0], view) - 2, view.ScreenLength(item.sizeMm[1]));
-        if (drill >= 2) cv::circle(canvas, a, FixedRadius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
-        break;
-      }
+// Paints an item `view` sees into `canvas`, `strength` times as opaque as its colour.
+void PaintItem(cv::Mat canvas, const TViewScale& view, const TTracePaintItem& item, float strength) {
+  if (!view.Seen(item.a, item.b)) return;
+  const cv::Point a = Fixed(view.Canvas(item.a));
+  cv::Scalar paint = item.paint;
+  paint[3] *= strength;
+  switch (item.kind) {
+    case TTracePaintItem::TKind::Segment: {
+      const int width = std::max(1, static_cast<int>(std::lround(view.ScreenLength(item.sizeMm[0]))));
+      cv::line(canvas, a, Fixed(view.Canvas(item.b)), paint, width, cv::LINE_8, kSubpixelBits);
+      break;
+    }
+    case TTracePaintItem::TKind::Pad: {
+      const TVec2 size = PadSize(item.sizeMm[0], item.sizeMm[1], view);
+      const cv::Point half = Fixed({size.x / 2, size.y / 2});
+      cv::rectangle(canvas, a - half, a + half, paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
+      break;
+    }
+    case TTracePaintItem::TKind::Via: {
+      cv::circle(canvas, a, FixedRadius(ViaOuter(item.sizeMm[0], view)), paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
+      // A drill under two pixels across would be a dot lost in the ring.
+      const float drill = std::min(ViaOuter(item.sizeMm[0], view) - 2, view.ScreenLength(item.sizeMm[1]));
+      if (drill >= 2) cv::circle(canvas, a, FixedRadius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
+      break;
     }
   }
+}
+
+// Paints the items `view` sees into `canvas` (cleared where `part` is): the face not traced
+// first and fainter, the traced face over it, then the pads and the vias. Reads nothing but
+// its arguments, so it may run on any thread.
+void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const TTracePaintList& list, TFace traced) {
+  canvas(part).setTo(cv::Scalar::all(0));
+  const int tracedSide = traced == TFace::A ? 0 : 1;
+  for (const TTracePaintItem& item : list.segments[1 - tracedSide]) PaintItem(canvas, view, item, kOtherFaceAlpha);
+  for (const TTracePaintItem& item : list.segments[tracedSide]) PaintItem(canvas, view, item, 1);
+  for (const TTracePaintItem& item : list.pads) PaintItem(canvas, view, item, 1);
+  for (const TTracePaintItem& item : list.vias) PaintItem(canvas, view, item, 1);
 }
 
 // Paints `part` of `picture` as the whole picture has it: the items reaching into it are
@@ -261,16 +280,15 @@ void PaintPart(cv::Mat picture, cv::Mat scratch, cv::Rect part, const TViewScale
   if (part.empty()) return;
   const TViewScale near = Near(view, part);
   // Found near the part with room for the widest item; painted, only those that reach it.
-  std::vector<TTracePaintItem> items = SeenItems(near, traced);
-  std::erase_if(items, [&](const TTracePaintItem& item) { return (PaintedBox(item, view) & cv::Rect2d(part)).area() <= 0; });
-  PaintItems(scratch, part, near, items);
+  TTracePaintList items = SeenItems(near);
+  items.EraseIf([&](const TTracePaintItem& item) { return (PaintedBox(item, view) & cv::Rect2d(part)).area() <= 0; });
+  PaintItems(scratch, part, near, items, traced);
   scratch(part).copyTo(picture(part));
 }
 
-// The part of the canvas the edits since the last painting reached, or nothing when they
-// reached beyond what can be followed.
+// The part of the canvas the edits since the picture was painted reached.
 std::optional<cv::Rect> EditedPart(const TTraceLayer::TEditedArea& edited, const TViewScale& view) {
-  if (edited.whole || edited.Empty()) return std::nullopt;
+  if (edited.Empty()) return std::nullopt;
   const TVec2 from = view.Canvas({edited.x0, edited.y0}), to = view.Canvas({edited.x1, edited.y1});
   // A pixel more each side for the eighths of a pixel the painting rounds to.
   constexpr int kSlack = 2;
@@ -311,12 +329,12 @@ void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewSca
                                 : cv::Rect2d(0, std::min(inner[side], outer[side]), picture.cols, std::abs(inner[side] - outer[side]))) &
                       now;
     const TViewScale near = Near(view, band);
-    for (const TTracePaintItem& item : SeenItems(near, traced)) {
+    SeenItems(near).ForEach([&](const TTracePaintItem& item) {
       const cv::Rect2d box = PaintedBox(item, view);
-      if ((box & now).area() <= 0) continue;
+      if ((box & now).area() <= 0) return;
       const bool cut = side == 0 ? box.x < inner[0] : side == 1 ? box.br().x > inner[1] : side == 2 ? box.y < inner[2] : box.br().y > inner[3];
       if (cut) part = part.area() > 0 ? (part | box) : box;
-    }
+    });
     if (part.area() <= 0) continue;
     PaintPart(picture, scratch, cv::Rect(cv::Point(static_cast<int>(std::floor(part.x)), static_cast<int>(std::floor(part.y))),
                                          cv::Point(static_cast<int>(std::ceil(part.br().x)), static_cast<int>(std::ceil(part.br().y)))),
@@ -331,7 +349,7 @@ std::optional<cv::Point> MovedAlong(const TTraceLayer::TShown& from, const TTrac
   const double zoom = ViewOf(to).Zoom();
   const double dx = (from.panX - to.panX) * zoom, dy = (from.panY - to.panY) * zoom;
   if (std::abs(dx - std::round(dx)) > 1e-6 || std::abs(dy - std::round(dy)) > 1e-6) return std::nullopt;
-  if (std::abs(dx) >= to.width / 2.0 || std::abs(dy) >= to.height / 2.0) return std::nullopt;
+  if ((dx == 0 && dy == 0) || std::abs(dx) >= to.width / 2.0 || std::abs(dy) >= to.height / 2.0) return std::nullopt;
   return cv::Point(static_cast<int>(std::lround(dx)), static_cast<int>(std::lround(dy)));
 }
 
@@ -353,14 +371,14 @@ TPlacedPicture Placed(const TTraceLayer& layer, const TTraceLayer::TShown& wante
 
 // Every item as painting needs it, for painting away from the frame; made again only when
 // the traces or their colours change.
-const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale& view, TFace traced) {
+const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale& view) {
   TTraceLayer& layer = app.tracing.layer;
-  const TTraceLayer::TListed listed{app.tracing.revision, app.tracing.on, traced};
+  const TTraceLayer::TListed listed{app.tracing.revision, app.tracing.on};
   if (!layer.paintList || !(layer.listed == listed)) {
     TViewScale everything = view;
     everything.seenFrom = {-HUGE_VAL, -HUGE_VAL};
     everything.seenTo = {HUGE_VAL, HUGE_VAL};
-    layer.paintList = std::make_shared<const TTracePaintList>(TTracePaintList{SeenItems(AllItems(), everything, traced)});
+    layer.paintList = std::make_shared<const TTracePaintList>(SeenItems(AllItems(), everything));
     layer.listed = listed;
   }
   return layer.paintList;
@@ -369,72 +387,92 @@ const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale&
 // A new image for the pixmap painted anew, drawn from the pixmap itself.
 void ShowPixmap(TTraceLayer& layer) { layer.image = LoadImageSharingPixmap(layer.pixmap, 0); }
 
-// The picture of the traces as the view shows them now, painted again when what it shows
-// has changed: after edits alone, only where they reached; after a drag, only what came
-// into sight. A new zoom (or a jump) is painted away from the frame, the last picture
-// standing in for it, stretched into place, until it is done.
+// A picture showing `shown` can be made to show `wanted` on the frame's thread, by
+// painting only what changed: it has the same look and size, and the edits since it are
+// all known.
+bool Mendable(const TTraceLayer& layer, const TTraceLayer::TShown& shown, const TTraceLayer::TShown& wanted) {
+  return shown.on == wanted.on && shown.traced == wanted.traced && shown.width == wanted.width &&
+         shown.height == wanted.height && shown.revision >= layer.edited.since;
+}
+
+bool SameView(const TTraceLayer::TShown& a, const TTraceLayer::TShown& b) {
+  return a.zoomStep == b.zoomStep && a.panX == b.panX && a.panY == b.panY;
+}
+
+// Takes the picture painted away from the frame, if one is done, in place of the one held
+// unless that is nearer to what is wanted.
+void TakePainted(TTraceLayer& layer, const TTraceLayer::TShown& wanted) {
+  std::optional<TPaintedPicture> painted = layer.painter ? layer.painter->Take() : std::nullopt;
+  if (!painted || !Mendable(layer, painted->shown, wanted)) return;
+  const bool heldIsNearer = layer.image && Mendable(layer, layer.shown, wanted) && SameView(layer.shown, wanted) &&
+                            !SameView(painted->shown, wanted);
+  if (heldIsNearer) return;
+  layer.pixmap = std::move(painted->pixmap);
+  layer.shown = painted->shown;
+  ShowPixmap(layer);
+}
+
+void AskForPicture(const TViewScale& view, TFace traced, const TTraceLayer::TShown& wanted) {
+  TTraceLayer& layer = app.tracing.layer;
+  if (!layer.painter) layer.painter = std::make_unique<TTracePicturePainter>();
+  if (layer.painter->Asked(wanted)) return;
+  layer.painter->Ask(wanted, [list = CurrentPaintList(view), view, wanted, traced] {
+    auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+    const cv::Mat picture(wanted.height, wanted.width, CV_8UC4, pixmap->pixels.data(), pixmap->pitch);
+    PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, *list, traced);
+    return pixmap;
+  });
+}
+
+// The picture of the traces as the view shows them now. What a frame can afford is
+// painted on the frame's thread: after edits, only where they reached; after a drag,
+// only what came into sight. What needs the whole picture painted again (a new zoom or a
+// jump, the other face traced, a new board size) is painted away from the frame, the last
+// picture standing in for it, stretched into place, until it is done; edits made while
+// it is painted are painted into it when it comes. Only the first picture is painted
+// whole on the frame's thread, there being none to stand in.
 TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
   TTraceLayer& layer = app.tracing.layer;
   const TTraceLayer::TShown wanted{app.tracing.revision,   app.tracing.on, traced, app.blendView.zoomStep,
                                    app.blendView.topLeft.x, app.blendView.topLeft.y, CanvasWidth(), CanvasHeight()};
-  if (std::optional<TPaintedPicture> painted = layer.painter ? layer.painter->Take() : std::nullopt;
-      painted && !(layer.image && layer.shown == wanted)) {
-    // Painted for the traces as they are now: it shows the view it was asked for.
-    if (painted->shown.revision == wanted.revision && painted->shown.on == wanted.on &&
-        painted->shown.traced == wanted.traced && painted->shown.width == wanted.width &&
-        painted->shown.height == wanted.height) {
-      layer.pixmap = painted->pixmap;
-      layer.shown = painted->shown;
-      layer.edited = {};
-      ShowPixmap(layer);
-    }
-  }
+  TakePainted(layer, wanted);
   const TPlacedPicture onCanvas{nullptr, kCanvasX, kCanvasY, float(wanted.width), float(wanted.height)};
   if (layer.image && layer.shown == wanted) return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
 
-  const bool sized = layer.pixmap && layer.pixmap->width == wanted.width && layer.pixmap->height == wanted.height;
-  const bool sameLook = layer.image && sized && layer.shown.on == wanted.on && layer.shown.traced == wanted.traced;
-  TTraceLayer::TShown editedOnly = layer.shown;
-  editedOnly.revision = wanted.revision;
-  const bool sameView = sameLook && editedOnly == wanted;
-  const bool sameTraces = sameLook && layer.shown.revision == wanted.revision;
-  const std::optional<cv::Point> moved = sameTraces ? MovedAlong(layer.shown, wanted) : std::nullopt;
-  if (sameTraces && !moved) {
-    // A new zoom or a jump: painted away from the frame.
-    if (!layer.painter) layer.painter = std::make_unique<TTracePicturePainter>();
-    if (!layer.painter->Asked(wanted)) {
-      layer.painter->Ask(wanted, [list = CurrentPaintList(view, traced), view, wanted] {
-        auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
-        const cv::Mat picture(wanted.height, wanted.width, CV_8UC4, pixmap->pixels.data(), pixmap->pitch);
-        PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, list->items);
-        return pixmap;
-      });
-    }
+  const bool mendable = layer.image && Mendable(layer, layer.shown, wanted);
+  const std::optional<cv::Point> moved = mendable ? MovedAlong(layer.shown, wanted) : std::nullopt;
+  if (layer.image && !moved && !(mendable && SameView(layer.shown, wanted))) {
+    AskForPicture(view, traced, wanted);
     return Placed(layer, wanted);
   }
 
-  if (!sized) layer.pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+  if (!layer.image) layer.pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
   if (!layer.scratch || layer.scratch->width != wanted.width || layer.scratch->height != wanted.height) {
     layer.scratch = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
   }
   const auto mat = [&wanted](TPixmap& pixmap) {
     return cv::Mat(wanted.height, wanted.width, CV_8UC4, pixmap.pixels.data(), pixmap.pitch);
   };
-  const std::optional<cv::Rect> part = sameView ? EditedPart(layer.edited, view) : std::nullopt;
-  if (moved) {
-    // The part still in sight moves along into the scratch canvas, which becomes the picture.
-    const cv::Rect kept = cv::Rect(0, 0, wanted.width, wanted.height) & cv::Rect(*moved, cv::Size(wanted.width, wanted.height));
-    mat(*layer.pixmap)(kept - *moved).copyTo(mat(*layer.scratch)(kept));
-    std::swap(layer.pixmap, layer.scratch);
-    PaintMoved(mat(*layer.pixmap), mat(*layer.scratch), moved->x, moved->y, view, traced);
-  } else if (part) {
-    PaintPart(mat(*layer.pixmap), mat(*layer.scratch), *part, view, traced);
+  if (!layer.image) {
+    PaintItems(mat(*layer.pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view), traced);
   } else {
-    PaintItems(mat(*layer.pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view, traced));
+    if (moved) {
+      // The part still in sight moves along into the scratch canvas, which becomes the picture.
+      const cv::Rect kept = cv::Rect(0, 0, wanted.width, wanted.height) & cv::Rect(*moved, cv::Size(wanted.width, wanted.height));
+      mat(*layer.pixmap)(kept - *moved).copyTo(mat(*layer.scratch)(kept));
+      std::swap(layer.pixmap, layer.scratch);
+      PaintMoved(mat(*layer.pixmap), mat(*layer.scratch), moved->x, moved->y, view, traced);
+    }
+    if (layer.shown.revision != wanted.revision) {
+      if (const std::optional<cv::Rect> part = EditedPart(layer.edited, view)) {
+        PaintPart(mat(*layer.pixmap), mat(*layer.scratch), *part, view, traced);
+      }
+    }
   }
-  layer.edited = {};
   layer.shown = wanted;
   ShowPixmap(layer);
+  // Once no picture older than this one may still come, the edits it shows are forgotten.
+  if (!layer.painter || layer.painter->Idle()) layer.edited.StartAt(wanted.revision);
   return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
 }
 
@@ -558,8 +596,10 @@ void AddNetArea(TTraceLayer::TEditedArea& area, const TNet& net, const TBoardSca
 
 void NoteEditedArea(const TTraceEdit& edit, bool applied) {
   TTraceLayer::TEditedArea& area = app.tracing.layer.edited;
-  if (edit.boardSize) area.whole = true;
-  if (area.whole) return;
+  // An edit not followed here leaves every picture from before it to be painted whole.
+  const uint64_t after = app.tracing.revision + 1;
+  if (edit.boardSize) area.StartAt(after);
+  if (area.since == after) return;
   const TNetlist& nets = CurrentNets();
   const TBoardScale& scale = app.tracing.nets.Scale();
   // Before the edit, the items it replaces or removes and the nets they are in; after
@@ -570,7 +610,7 @@ void NoteEditedArea(const TTraceEdit& edit, bool applied) {
     if (!item) continue;
     AddItemArea(area, ViewOf(*item), scale);
     if (!ItemIs(change.at, *item)) {
-      area.whole = true;
+      area.StartAt(after);
       return;
     }
     AddNetArea(area, nets.nets[nets.NetOf(change.at)], scale);

@@ -38,6 +38,11 @@ void TTracePicturePainter::WaitUntilDone() {
   changed_.wait(lock, [this] { return !next_ && !painting_; });
 }
 
+bool TTracePicturePainter::Idle() const {
+  const std::lock_guard lock(mutex_);
+  return !next_ && !painting_ && !painted_;
+}
+
 void TTracePicturePainter::Run() {
   std::unique_lock lock(mutex_);
   for (;;) {

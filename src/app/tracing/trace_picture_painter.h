@@ -49,6 +49,8 @@ class TTracePicturePainter {
   std::optional<TPaintedPicture> Take();
   // Returns once every question asked is answered.
   void WaitUntilDone();
+  // Nothing is being painted, waits to be, or waits to be taken.
+  bool Idle() const;
 
  private:
   void Run();

@@ -30,7 +30,6 @@ struct TTraceLayer {
   struct TListed {
     uint64_t revision = 0;
     int on = 0;
-    TFace traced = TFace::A;
     bool operator==(const TListed&) const = default;
   };
   TListed listed;
@@ -39,17 +38,20 @@ struct TTraceLayer {
   std::unique_ptr<TTracePicturePainter> painter;
   // Where the part an edit reached is painted before it is copied into the picture.
   std::shared_ptr<TPixmap> scratch;
-  // What the edits since the picture was painted touched, in the rectangle's frame: their
-  // items and every item of the nets they were or are in (whose colour may change with
-  // them). When only that changed, only that part is painted again; `whole` when an edit
-  // could not be followed so (a new board size, items renumbered).
+  // What the edits from revision `since` on touched, in the rectangle's frame: their items
+  // and every item of the nets they were or are in (whose colour may change with them). A
+  // picture of the traces at a revision from `since` on is brought up to date by painting
+  // that part again; an older one (from before a new board size, or items renumbered) only
+  // by painting it whole.
   struct TEditedArea {
+    uint64_t since = 0;
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    bool whole = false;
-    bool Empty() const { return !whole && x0 > x1; }
+    bool Empty() const { return x0 > x1; }
     void Add(double left, double top, double right, double bottom) {
       x0 = std::min(x0, left), y0 = std::min(y0, top), x1 = std::max(x1, right), y1 = std::max(y1, bottom);
     }
+    // Forgets the edits before `revision`.
+    void StartAt(uint64_t revision) { *this = {.since = revision}; }
   };
   TEditedArea edited;
 };

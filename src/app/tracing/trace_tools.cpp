@@ -258,8 +258,10 @@ void TracesReplaced() {
   tracing.dragStarted = false;
   tracing.sizeText.clear();
   tracing.nets.Rebuild(app.traces, Scale());
-  tracing.layer.edited.whole = true;
+  // Other traces: no picture of the last ones stands in for them.
   ++tracing.revision;
+  tracing.layer.edited.StartAt(tracing.revision);
+  tracing.layer.image.reset();
 }
 
 bool TraceFieldFocused() {
