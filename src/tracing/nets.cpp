@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
+#include <cstdint>
 #include <unordered_set>
 
 #include "tracing/trace_edits.h"
@@ -394,11 +394,17 @@ void TNetTracker::Rebuild(const TTraces& traces, const TBoardScale& scale) {
 }
 
 std::vector<TItemRef> TNetTracker::ItemsNear(double x0, double y0, double x1, double y1) const {
-  std::vector<TItemRef> items;
-  cells_.Visit({x0, y0, x1, y1}, [&](const TEntry& entry) { items.push_back(nodes_[entry.node].item); });
-  const auto order = [](TItemRef a, TItemRef b) { return std::tie(a.kind, a.index) < std::tie(b.kind, b.index); };
-  std::sort(items.begin(), items.end(), order);
-  items.erase(std::unique(items.begin(), items.end()), items.end());
+  // Each item as one number that sorts by kind and then index; a segment may lie in many
+  // cells, so there are many repeats to drop.
+  std::vector<uint64_t> keys;
+  cells_.Visit({x0, y0, x1, y1}, [&](const TEntry& entry) {
+    const TItemRef item = nodes_[entry.node].item;
+    keys.push_back(uint64_t(item.kind) << 32 | uint32_t(item.index));
+  });
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  std::vector<TItemRef> items(keys.size());
+  for (size_t i = 0; i < keys.size(); ++i) items[i] = {TItemRef::TKind(keys[i] >> 32), int(uint32_t(keys[i]))};
   return items;
 }
 
