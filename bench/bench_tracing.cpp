@@ -230,14 +230,15 @@ void BM_DrawTracesFirstPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawTracesFirstPicture)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
-// The frame after the face key: the whole picture painted again, on another thread, the
-// last one standing in meanwhile (waited for outside the timing, as for a new zoom).
-void BM_DrawTracesOtherFace(benchmark::State& state) {
-  ShowLargeBoard(static_cast<int>(state.range(0)));
+// Times the frame after each `change` whose picture is painted on another thread, the
+// last one standing in meanwhile; the picture is waited for outside the timing, so that
+// each change starts from the picture of the last.
+template <typename TChange>
+void MeasureFramesPaintedAway(benchmark::State& state, const TChange& change) {
   const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
   DrawTraces();
   for (auto _ : state) {
-    app.tracing.faceSwitched = !app.tracing.faceSwitched;
+    change();
     DrawTraces();
     GrabImage(*grab, 0, 0, 0);
     state.PauseTiming();
@@ -246,6 +247,12 @@ void BM_DrawTracesOtherFace(benchmark::State& state) {
     GrabImage(*grab, 0, 0, 0);
     state.ResumeTiming();
   }
+}
+
+// The frame after the face key: the whole picture painted again.
+void BM_DrawTracesOtherFace(benchmark::State& state) {
+  ShowLargeBoard(static_cast<int>(state.range(0)));
+  MeasureFramesPaintedAway(state, [] { app.tracing.faceSwitched = !app.tracing.faceSwitched; });
 }
 BENCHMARK(BM_DrawTracesOtherFace)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -289,24 +296,14 @@ void BM_DrawTracesPanned(benchmark::State& state) {
 BENCHMARK(BM_DrawTracesPanned)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond);
 
 // A frame of the wheel turned over the view: zoomed a step in or out about a point off the
-// centre, the last picture standing in for the new zoom's (painted on another thread,
-// waited for outside the timing, so that each frame finds its picture a step away).
+// centre, the picture a step away standing in for the new zoom's.
 void BM_DrawTracesZoomStep(benchmark::State& state) {
   ShowLargeBoard(static_cast<int>(state.range(0)));
-  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
   const int from = app.blendView.zoomStep;
-  DrawTraces();
-  for (auto _ : state) {
+  MeasureFramesPaintedAway(state, [from] {
     const int steps = app.blendView.zoomStep == from ? (from == kMaxZoomStep ? -1 : 1) : (app.blendView.zoomStep > from ? -1 : 1);
     app.blendView.ZoomAbout({300, 200}, steps, CanvasWidth(), CanvasHeight());
-    DrawTraces();
-    GrabImage(*grab, 0, 0, 0);
-    state.PauseTiming();
-    WaitForTracePictures();
-    DrawTraces();
-    GrabImage(*grab, 0, 0, 0);
-    state.ResumeTiming();
-  }
+  });
 }
 BENCHMARK(BM_DrawTracesZoomStep)->Arg(0)->Arg(4)->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
