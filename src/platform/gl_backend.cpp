@@ -286,6 +286,21 @@ void UploadRgba(int width, int height, int pitch, const uint8_t* pixels) {
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
+// Uploads the rectangles of the pixmap into the same places of the bound texture.
+void UploadRgbaParts(const TPixmap& pixmap, const std::vector<TImage::TRect>& parts) {
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, pixmap.pitch / 4);
+  for (const TImage::TRect& part : parts) {
+    const int left = std::clamp(part.x, 0, pixmap.width), top = std::clamp(part.y, 0, pixmap.height);
+    const int right = std::clamp(part.x + part.width, left, pixmap.width);
+    const int bottom = std::clamp(part.y + part.height, top, pixmap.height);
+    if (right == left || bottom == top) continue;
+    glTexSubImage2D(GL_TEXTURE_2D, 0, left, top, right - left, bottom - top, GL_RGBA, GL_UNSIGNED_BYTE,
+                    pixmap.Row(top) + static_cast<size_t>(left) * 4);
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
 void SetSampling(GLint filter) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
@@ -614,8 +629,12 @@ struct TGlBackend::TImpl {
     glBindTexture(GL_TEXTURE_2D, texture->id);
     boundTexture = texture->id;
     boundImageTexture = image.backendData;
-    SetSampling((image.flags & FILTEREDIMAGE) ? GL_LINEAR : GL_NEAREST);
-    UploadRgba(pixmap->width, pixmap->height, pixmap->pitch, pixmap->pixels.data());
+    if (ours && image.changedFrom != 0 && image.backendVersion == image.changedFrom) {
+      UploadRgbaParts(*pixmap, image.changed);
+    } else {
+      SetSampling((image.flags & FILTEREDIMAGE) ? GL_LINEAR : GL_NEAREST);
+      UploadRgba(pixmap->width, pixmap->height, pixmap->pitch, pixmap->pixels.data());
+    }
     image.backendVersion = image.version;
     return texture->id;
   }

@@ -68,6 +68,26 @@ void SetImagePixels(TImage& image, const TPixmap& source) {
   image.width = source.width;
   image.height = source.height;
   image.version = NewImageVersion();
+  image.changedFrom = 0;
+  image.changed.clear();
+}
+
+void MarkImagePixelsChanged(TImage& image, const std::vector<TImage::TRect>& rects) {
+  // Changes the backend has not taken yet add up, so that a frame left undrawn in between
+  // still costs only what changed.
+  const bool lastTaken = image.changedFrom == 0 || image.backendVersion == image.version;
+  if (lastTaken) {
+    image.changedFrom = image.version;
+    image.changed.clear();
+  }
+  image.changed.insert(image.changed.end(), rects.begin(), rects.end());
+  // Past a few dozen pieces, one upload of the whole is as cheap and the list stays small.
+  constexpr size_t kMostPieces = 64;
+  if (image.changed.size() > kMostPieces) {
+    image.changedFrom = 0;
+    image.changed.clear();
+  }
+  image.version = NewImageVersion();
 }
 
 void MidHandleImage(TImage& image) {

@@ -5,6 +5,7 @@
 // backend works without a GPU.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "imaging/pixmap.h"
 
@@ -32,6 +33,13 @@ struct TImage {
   // frame that draws the same images at the same versions draws the same pixels, even
   // when an image has been replaced by another at the same address.
   uint64_t version = NewImageVersion();
+  // The pixels changed in place from version `changedFrom` only inside `changed`, so a
+  // backend holding that version uploads only those; 0 when they changed whole.
+  struct TRect {
+    int x, y, width, height;
+  };
+  uint64_t changedFrom = 0;
+  std::vector<TRect> changed;
   // Owned by the drawing backend (for GL: the texture, deleted with the image).
   mutable std::shared_ptr<void> backendData;
   mutable uint64_t backendVersion = UINT64_MAX;
@@ -54,5 +62,8 @@ std::shared_ptr<TImage> LoadImageSharingPixmap(const std::shared_ptr<TPixmap>& p
 // Replaces the image's pixels by `pixels` (same size), applying the image's mask as
 // LoadImage does, and marks it for upload.
 void SetImagePixels(TImage& image, const TPixmap& pixels);
+// Tells that the image's pixels changed in place inside `rects` only: the image takes a new
+// version, and a backend holding an earlier one uploads just the rectangles changed since.
+void MarkImagePixelsChanged(TImage& image, const std::vector<TImage::TRect>& rects);
 // Puts the handle at the image's centre.
 void MidHandleImage(TImage& image);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "platform/draw.h"
 #include "platform/image.h"
@@ -116,6 +117,44 @@ TEST_F(GlImagesTest, ChangedPixelsAreUploadedAgain) {
   SetImagePixels(*image, *pixmap);
   DrawImage(image, 0, 0);
   EXPECT_EQ(GrabPixmap(1, 1, 1, 1)->ReadPixel(0, 0), 0xFF0000FFu);
+}
+
+// Pixels changed in place and marked are uploaded alone: a pixel changed but left unmarked
+// shows whether the backend took the rectangles or the whole picture again.
+TEST_F(GlImagesTest, PixelsMarkedAsChangedInPlaceAreUploadedAlone) {
+  constexpr uint32_t kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu, kRed = 0xFFFF0000u;
+  const auto fill = [](TPixmap& pixmap, TImage::TRect rect, uint32_t colour) {
+    for (int y = rect.y; y < rect.y + rect.height; ++y) {
+      for (int x = rect.x; x < rect.x + rect.width; ++x) pixmap.WritePixel(x, y, colour);
+    }
+  };
+  // What the screen shows of the 8 x 6 picture drawn at the window's corner.
+  const auto shown = [](int x, int y) { return GrabPixmap(0, 0, 8, 6)->ReadPixel(x, y); };
+  const TImage::TRect first{2, 1, 3, 2}, second{6, 4, 2, 2};
+
+  const auto pixmap = TPixmap::Create(8, 6, TPixelFormat::RGBA8);
+  fill(*pixmap, {0, 0, 8, 6}, kGreen);
+  const auto image = LoadImageSharingPixmap(pixmap, 0);
+  DrawImage(image, 0, 0);
+  ASSERT_EQ(shown(3, 2), kGreen);
+
+  // Two changes before the next draw add up.
+  fill(*pixmap, first, kBlue);
+  MarkImagePixelsChanged(*image, {first});
+  fill(*pixmap, second, kBlue);
+  MarkImagePixelsChanged(*image, {second});
+  pixmap->WritePixel(0, 5, kRed);  // not marked
+  DrawImage(image, 0, 0);
+  for (const auto& [x, y] : {std::pair{2, 1}, {4, 2}, {6, 4}, {7, 5}}) EXPECT_EQ(shown(x, y), kBlue) << x << "," << y;
+  for (const auto& [x, y] : {std::pair{1, 1}, {5, 2}, {2, 3}, {5, 4}}) EXPECT_EQ(shown(x, y), kGreen) << x << "," << y;
+  EXPECT_EQ(shown(0, 5), kGreen) << "only the marked rectangles are uploaded";
+
+  // An image whose earlier pixels the backend never had is uploaded whole.
+  const auto other = LoadImageSharingPixmap(pixmap, 0);
+  MarkImagePixelsChanged(*other, {first});
+  DrawImage(other, 0, 0);
+  EXPECT_EQ(shown(0, 5), kRed);
+  EXPECT_EQ(shown(2, 1), kBlue);
 }
 
 TEST_F(GlImagesTest, UnfilteredImageScalesToSharpBlocksAndMaskHidesBlack) {
