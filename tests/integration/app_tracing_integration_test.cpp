@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <iterator>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/tracing/trace_exports.h"
@@ -190,6 +191,54 @@ TEST_F(TracingOnGlTest, TheBandsExportButtonsWriteEachFileButNeverAnInput) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), filesBefore);
   const std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find(folder + "/board.kicad_pcb\n"), std::string::npos) << printed;
+}
+
+// A drag moves where the canvas starts in the picture's wrapped-around pixels and uploads
+// only what it painted: on the screen, the canvas then shows what the picture painted
+// whole shows.
+TEST_F(TracingOnGlTest, ADraggedViewShowsOnScreenWhatItsPicturePaintedWholeShows) {
+  Key('T');
+  const int width = CanvasWidth(), height = CanvasHeight();
+  const auto at = [](double x, double y) {
+    const TVec2 p = app.blendView.ScreenToRectangle({x, y});
+    return TTracePoint{p.x, p.y};
+  };
+  for (int row = 0; row < 6; ++row) {
+    TTraceTrack track;
+    track.face = row % 2 ? TFace::A : TFace::B;
+    track.widthMm = 0.3 + 0.2 * row;
+    for (int column = 0; column < 9; ++column) {
+      TTraceVia via;
+      via.at = at(40 + 115 * column + 9 * row, 30 + 95 * row);
+      EditTraces(EditAdding(app.traces, via));
+      track.points.push_back(via.at);
+    }
+    EditTraces(EditAdding(app.traces, track));
+  }
+  // Each frame's drawing reaches GL, as when the window ends it: the grab sends it.
+  const auto shownFrame = [this] {
+    driver->Frame(900, 150, false);
+    GrabPixmap(0, 0, 1, 1);
+  };
+  Key('+');
+  Key('+');
+  WaitForTracePictures();
+  shownFrame();
+  for (const auto& [dx, dy] : {std::pair{150, 110}, {-320, 60}, {70, -230}, {-1, 0}}) {
+    app.blendView.PanBy(dx, dy, width, height);
+    shownFrame();
+  }
+  const auto dragged = GrabPixmap(kCanvasX, kCanvasY, width, height);
+  ASSERT_NE(app.tracing.layer.originX + app.tracing.layer.originY, 0) << "the drags wrapped the picture round";
+
+  app.tracing.layer.image.reset();  // painted whole, as the first picture is
+  driver->Frame(900, 150, false);
+  const auto whole = GrabPixmap(kCanvasX, kCanvasY, width, height);
+  int differing = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) differing += dragged->ReadPixel(x, y) != whole->ReadPixel(x, y);
+  }
+  EXPECT_EQ(differing, 0);
 }
 
 TEST_F(TracingOnGlTest, AtTheDefaultsAClickDropsNoTrace) {

@@ -58,9 +58,20 @@ class TracePictureTest : public ::testing::Test {
     driver.Frame(300, 150, false);
   }
 
+  // The picture as the canvas shows it, its wrapped-around pixels unrolled.
   std::vector<uint8_t> Picture() const {
-    const TPixmap& pixmap = *app.tracing.layer.pixmap;
-    return std::vector<uint8_t>(pixmap.pixels.begin(), pixmap.pixels.begin() + pixmap.pitch * pixmap.height);
+    const TTraceLayer& layer = app.tracing.layer;
+    const TPixmap& pixmap = *layer.pixmap;
+    std::vector<uint8_t> picture;
+    picture.reserve(static_cast<size_t>(pixmap.width) * pixmap.height * 4);
+    for (int y = 0; y < pixmap.height; ++y) {
+      const uint8_t* row = pixmap.Row((y + layer.originY) % pixmap.height);
+      for (int x = 0; x < pixmap.width; ++x) {
+        const uint8_t* pixel = row + static_cast<size_t>((x + layer.originX) % pixmap.width) * 4;
+        picture.insert(picture.end(), pixel, pixel + 4);
+      }
+    }
+    return picture;
   }
   // Pixels that differ between the picture after `edit` and the same painted whole.
   int PaintedDifferently() {
@@ -141,6 +152,19 @@ TEST_F(TracePictureTest, ADraggedOrZoomedViewShowsThePicturePaintedWhole) {
       {"dragged left by a pixel", [&] { app.blendView.PanBy(-1, 0, width, height); }, true},
       {"dragged up a long way", [&] { app.blendView.PanBy(0, -250, width, height); }, true},
       {"dragged diagonally", [&] { app.blendView.PanBy(-60, 45, width, height); }, true},
+      {"dragged three times, round the picture's wrapped-around pixels", [&] {
+         app.blendView.PanBy(200, 150, width, height);
+         driver.Frame(300, 150, false);
+         app.blendView.PanBy(-350, 40, width, height);
+         driver.Frame(300, 150, false);
+         app.blendView.PanBy(90, -260, width, height);
+       }, true},
+      {"dragged, then a track laid across the canvas", [&] {
+         app.blendView.PanBy(-150, -100, width, height);
+         driver.Frame(300, 150, false);
+         const TVec2 from = app.blendView.ScreenToRectangle({5, 5}), to = app.blendView.ScreenToRectangle({990, 570});
+         EditTraces(EditAdding(app.traces, Track(TFace::B, {{from.x, from.y}, {to.x, to.y}}, 0.5)));
+       }, true},
       {"zoomed a step about a point", [&] { app.blendView.ZoomAbout({123, 45}, 1, width, height); }, false},
       {"dragged after the new zoom", [&] { app.blendView.PanBy(13, -8, width, height); }, true},
       {"moved further than half the canvas", [&] { app.blendView.PanBy(-600, 0, width, height); }, false},

@@ -7,16 +7,19 @@
 // canvas, made again only when they, the view or the traced face change, and each frame
 // draws that picture; only what changes as the pointer moves (the lit net, the selection,
 // the track being laid) is drawn over it call by call. Neither an edit nor a drag of the
-// view paints the picture whole: only where the edit reached, or what came into sight. A
-// new zoom is painted on a thread of its own while the last picture, stretched into
-// place, stands in for it.
+// view paints the picture whole: only where the edit reached, or what came into sight,
+// and only that is uploaded again; the picture's pixels wrap around, so a drag moves where
+// the canvas starts in them rather than the pixels. A new zoom is painted on a thread of
+// its own while the last picture, stretched into place, stands in for it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -272,18 +275,49 @@ void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const TTr
   for (const TTracePaintItem& item : list.vias) PaintItem(canvas, view, item, 1);
 }
 
+// Calls `piece(onCanvas, inPixels)` for each piece of the canvas's `part` that lies in one
+// run of the wrapped-around pixels of `size` whose canvas top-left is at `origin`: at most
+// four.
+template <typename TPiece>
+void ForEachWrappedPiece(cv::Rect part, cv::Size size, cv::Point origin, const TPiece& piece) {
+  // Left of `split` the canvas lies from the origin on; right of it, from the pixels' start.
+  const int splitX = size.width - origin.x, splitY = size.height - origin.y;
+  for (const auto& [columns, shiftX] : {std::pair{cv::Range(0, splitX), origin.x}, {cv::Range(splitX, size.width), -splitX}}) {
+    for (const auto& [rows, shiftY] : {std::pair{cv::Range(0, splitY), origin.y}, {cv::Range(splitY, size.height), -splitY}}) {
+      const cv::Rect onCanvas = part & cv::Rect(columns.start, rows.start, columns.size(), rows.size());
+      if (!onCanvas.empty()) piece(onCanvas, onCanvas + cv::Point(shiftX, shiftY));
+    }
+  }
+}
+
+// The picture as a frame paints into it: the layer's wrapped-around pixels, and the
+// rectangles of them painted, for the upload.
+struct TKeptPicture {
+  cv::Mat pixels;
+  cv::Point origin;
+  std::vector<TImage::TRect> changed;
+
+  // Copies `part` of `canvas`, a canvas-sized painting, to where it lies in the pixels.
+  void Put(const cv::Mat& canvas, cv::Rect part) {
+    ForEachWrappedPiece(part, pixels.size(), origin, [&](cv::Rect onCanvas, cv::Rect inPixels) {
+      canvas(onCanvas).copyTo(pixels(inPixels));
+      changed.push_back({inPixels.x, inPixels.y, inPixels.width, inPixels.height});
+    });
+  }
+};
+
 // Paints `part` of `picture` as the whole picture has it: the items reaching into it are
-// painted whole on `scratch`, a canvas of the picture's size, so that OpenCV cuts them at
-// the same edges as in the whole picture, and the part alone is copied.
-void PaintPart(cv::Mat picture, cv::Mat scratch, cv::Rect part, const TViewScale& view, TFace traced) {
-  part &= cv::Rect(0, 0, picture.cols, picture.rows);
+// painted whole on `scratch`, a canvas-sized painting, so that OpenCV cuts them at the same
+// edges as in the whole picture, and the part alone is copied.
+void PaintPart(TKeptPicture& picture, cv::Mat scratch, cv::Rect part, const TViewScale& view, TFace traced) {
+  part &= cv::Rect(0, 0, scratch.cols, scratch.rows);
   if (part.empty()) return;
   const TViewScale near = Near(view, part);
   // Found near the part with room for the widest item; painted, only those that reach it.
   TTracePaintList items = SeenItems(near);
   items.EraseIf([&](const TTracePaintItem& item) { return (PaintedBox(item, view) & cv::Rect2d(part)).area() <= 0; });
   PaintItems(scratch, part, near, items, traced);
-  scratch(part).copyTo(picture(part));
+  picture.Put(scratch, part);
 }
 
 // The part of the canvas the edits since the picture was painted reached.
@@ -311,10 +345,10 @@ TBlendView ViewOf(const TTraceLayer::TShown& shown) {
 // still in sight already in place: painted again are what came into sight and the items that
 // the picture's old edges or its new ones cut (OpenCV draws a cut line from where it is
 // cut, so such an item's pixels depend on the picture's edges).
-void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewScale& view, TFace traced) {
+void PaintMoved(TKeptPicture& picture, cv::Mat scratch, int dx, int dy, const TViewScale& view, TFace traced) {
   // Each side (left, right, top, bottom): what came into sight there, and the items in
   // sight that the picture's old edge or its new one there cuts.
-  const cv::Rect2d old(dx, dy, picture.cols, picture.rows), now(0, 0, picture.cols, picture.rows);
+  const cv::Rect2d old(dx, dy, scratch.cols, scratch.rows), now(0, 0, scratch.cols, scratch.rows);
   const double inner[4] = {std::max(old.x, now.x), std::min(old.br().x, now.br().x), std::max(old.y, now.y),
                            std::min(old.br().y, now.br().y)};
   const double outer[4] = {std::min(old.x, now.x), std::max(old.br().x, now.br().x), std::min(old.y, now.y),
@@ -324,9 +358,9 @@ void PaintMoved(cv::Mat picture, cv::Mat scratch, int dx, int dy, const TViewSca
     if (inner[side] == outer[side]) continue;
     constexpr double kSlack = 2;
     const double from = std::min(inner[side], outer[side]) - kSlack, to = std::max(inner[side], outer[side]) + kSlack;
-    const cv::Rect2d band = side < 2 ? cv::Rect2d(from, 0, to - from, picture.rows) : cv::Rect2d(0, from, picture.cols, to - from);
-    cv::Rect2d part = (side < 2 ? cv::Rect2d(std::min(inner[side], outer[side]), 0, std::abs(inner[side] - outer[side]), picture.rows)
-                                : cv::Rect2d(0, std::min(inner[side], outer[side]), picture.cols, std::abs(inner[side] - outer[side]))) &
+    const cv::Rect2d band = side < 2 ? cv::Rect2d(from, 0, to - from, now.height) : cv::Rect2d(0, from, now.width, to - from);
+    cv::Rect2d part = (side < 2 ? cv::Rect2d(std::min(inner[side], outer[side]), 0, std::abs(inner[side] - outer[side]), now.height)
+                                : cv::Rect2d(0, std::min(inner[side], outer[side]), now.width, std::abs(inner[side] - outer[side]))) &
                       now;
     const TViewScale near = Near(view, band);
     SeenItems(near).ForEach([&](const TTracePaintItem& item) {
@@ -358,15 +392,31 @@ std::optional<cv::Point> MovedAlong(const TTraceLayer::TShown& from, const TTrac
 // being painted.
 struct TPlacedPicture {
   std::shared_ptr<TImage> image;
+  cv::Point origin;  // where the canvas's top-left lies in its wrapped-around pixels
   float x, y, width, height;
 };
 
 TPlacedPicture Placed(const TTraceLayer& layer, const TTraceLayer::TShown& wanted) {
   const TBlendView from = ViewOf(layer.shown), to = ViewOf(wanted);
   const double zoom = to.Zoom(), scale = zoom / from.Zoom();
-  return {layer.image, static_cast<float>(kCanvasX + (from.topLeft.x - to.topLeft.x) * zoom),
+  return {layer.image, {layer.originX, layer.originY}, static_cast<float>(kCanvasX + (from.topLeft.x - to.topLeft.x) * zoom),
           static_cast<float>(kCanvasY + (from.topLeft.y - to.topLeft.y) * zoom),
           static_cast<float>(layer.shown.width * scale), static_cast<float>(layer.shown.height * scale)};
+}
+
+// Draws the picture piece by piece, each piece of the canvas from where it lies in the
+// wrapped-around pixels.
+void DrawPlaced(const TPlacedPicture& picture) {
+  const cv::Size size(picture.image->width, picture.image->height);
+  const double scaleX = picture.width / size.width, scaleY = picture.height / size.height;
+  ForEachWrappedPiece(cv::Rect(cv::Point(), size), size, picture.origin, [&](cv::Rect onCanvas, cv::Rect inPixels) {
+    // From the edges, so that pieces side by side meet exactly.
+    const float left = static_cast<float>(picture.x + onCanvas.x * scaleX), top = static_cast<float>(picture.y + onCanvas.y * scaleY);
+    const float right = static_cast<float>(picture.x + onCanvas.br().x * scaleX);
+    const float bottom = static_cast<float>(picture.y + onCanvas.br().y * scaleY);
+    DrawSubImageRect(picture.image, left, top, right - left, bottom - top, static_cast<float>(inPixels.x),
+                     static_cast<float>(inPixels.y), static_cast<float>(inPixels.width), static_cast<float>(inPixels.height), 0, 0);
+  });
 }
 
 // Every item as painting needs it, for painting away from the frame; made again only when
@@ -384,8 +434,12 @@ const std::shared_ptr<const TTracePaintList>& CurrentPaintList(const TViewScale&
   return layer.paintList;
 }
 
-// A new image for the pixmap painted anew, drawn from the pixmap itself.
-void ShowPixmap(TTraceLayer& layer) { layer.image = LoadImageSharingPixmap(layer.pixmap, 0); }
+// A new image for a pixmap painted whole, drawn from the pixmap itself.
+void ShowNewPixmap(TTraceLayer& layer, std::shared_ptr<TPixmap> pixmap) {
+  layer.pixmap = std::move(pixmap);
+  layer.originX = layer.originY = 0;
+  layer.image = LoadImageSharingPixmap(layer.pixmap, 0);
+}
 
 // A picture showing `shown` can be made to show `wanted` on the frame's thread, by
 // painting only what changed: it has the same look and size, and the edits since it are
@@ -407,9 +461,8 @@ void TakePainted(TTraceLayer& layer, const TTraceLayer::TShown& wanted) {
   const bool heldIsNearer = layer.image && Mendable(layer, layer.shown, wanted) && SameView(layer.shown, wanted) &&
                             !SameView(painted->shown, wanted);
   if (heldIsNearer) return;
-  layer.pixmap = std::move(painted->pixmap);
+  ShowNewPixmap(layer, std::move(painted->pixmap));
   layer.shown = painted->shown;
-  ShowPixmap(layer);
 }
 
 void AskForPicture(const TViewScale& view, TFace traced, const TTraceLayer::TShown& wanted) {
@@ -436,8 +489,10 @@ TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
   const TTraceLayer::TShown wanted{app.tracing.revision,   app.tracing.on, traced, app.blendView.zoomStep,
                                    app.blendView.topLeft.x, app.blendView.topLeft.y, CanvasWidth(), CanvasHeight()};
   TakePainted(layer, wanted);
-  const TPlacedPicture onCanvas{nullptr, kCanvasX, kCanvasY, float(wanted.width), float(wanted.height)};
-  if (layer.image && layer.shown == wanted) return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
+  const auto onCanvas = [&layer, &wanted]() -> TPlacedPicture {
+    return {layer.image, {layer.originX, layer.originY}, kCanvasX, kCanvasY, float(wanted.width), float(wanted.height)};
+  };
+  if (layer.image && layer.shown == wanted) return onCanvas();
 
   const bool mendable = layer.image && Mendable(layer, layer.shown, wanted);
   const std::optional<cv::Point> moved = mendable ? MovedAlong(layer.shown, wanted) : std::nullopt;
@@ -446,34 +501,37 @@ TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
     return Placed(layer, wanted);
   }
 
-  if (!layer.image) layer.pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
-  if (!layer.scratch || layer.scratch->width != wanted.width || layer.scratch->height != wanted.height) {
-    layer.scratch = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
-  }
   const auto mat = [&wanted](TPixmap& pixmap) {
     return cv::Mat(wanted.height, wanted.width, CV_8UC4, pixmap.pixels.data(), pixmap.pitch);
   };
   if (!layer.image) {
-    PaintItems(mat(*layer.pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view), traced);
+    auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+    PaintItems(mat(*pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view), traced);
+    ShowNewPixmap(layer, std::move(pixmap));
   } else {
+    if (!layer.scratch || layer.scratch->width != wanted.width || layer.scratch->height != wanted.height) {
+      layer.scratch = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+    }
+    TKeptPicture kept{mat(*layer.pixmap), {layer.originX, layer.originY}, {}};
     if (moved) {
-      // The part still in sight moves along into the scratch canvas, which becomes the picture.
-      const cv::Rect kept = cv::Rect(0, 0, wanted.width, wanted.height) & cv::Rect(*moved, cv::Size(wanted.width, wanted.height));
-      mat(*layer.pixmap)(kept - *moved).copyTo(mat(*layer.scratch)(kept));
-      std::swap(layer.pixmap, layer.scratch);
-      PaintMoved(mat(*layer.pixmap), mat(*layer.scratch), moved->x, moved->y, view, traced);
+      // The part still in sight stays where it is in the pixels; the canvas's top-left moves.
+      kept.origin = {(kept.origin.x - moved->x + wanted.width) % wanted.width,
+                     (kept.origin.y - moved->y + wanted.height) % wanted.height};
+      PaintMoved(kept, mat(*layer.scratch), moved->x, moved->y, view, traced);
     }
     if (layer.shown.revision != wanted.revision) {
       if (const std::optional<cv::Rect> part = EditedPart(layer.edited, view)) {
-        PaintPart(mat(*layer.pixmap), mat(*layer.scratch), *part, view, traced);
+        PaintPart(kept, mat(*layer.scratch), *part, view, traced);
       }
     }
+    layer.originX = kept.origin.x;
+    layer.originY = kept.origin.y;
+    if (!kept.changed.empty()) MarkImagePixelsChanged(*layer.image, kept.changed);
   }
   layer.shown = wanted;
-  ShowPixmap(layer);
   // Once no picture older than this one may still come, the edits it shows are forgotten.
   if (!layer.painter || layer.painter->Idle()) layer.edited.StartAt(wanted.revision);
-  return {layer.image, onCanvas.x, onCanvas.y, onCanvas.width, onCanvas.height};
+  return onCanvas();
 }
 
 // ---- drawn over it, call by call
@@ -641,7 +699,7 @@ void DrawTraces() {
   const TPlacedPicture picture = TracesPicture(view, TracedFace());
   SetAlpha(1);
   SetColor(255, 255, 255);
-  DrawImageRect(picture.image, picture.x, picture.y, picture.width, picture.height);
+  DrawPlaced(picture);
   DrawLitItems(view);
   DrawLayingTrack(view);
   DrawRuler(view);

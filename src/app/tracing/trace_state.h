@@ -24,7 +24,10 @@ enum class TTraceTool { Track, Via, Pad, Select, Measure };
 struct TTraceLayer {
   using TShown = TTracePictureView;
   TShown shown;
+  // The picture's pixels wrap around: the canvas's top-left pixel lies at (originX,
+  // originY), so that a drag moves the origin instead of every pixel. The image shares them.
   std::shared_ptr<TPixmap> pixmap;
+  int originX = 0, originY = 0;
   std::shared_ptr<TImage> image;
   // The traces as painting needs them, made again when they or their colours change.
   struct TListed {
