@@ -207,25 +207,6 @@ TViewScale Near(const TViewScale& view, const cv::Rect2d& part) {
   return near;
 }
 
-// Where an item lands on the canvas, widths included, with a pixel more each side for the
-// eighths of a pixel the painting rounds to.
-cv::Rect2d PaintedBox(const TTracePaintItem& item, const TViewScale& view) {
-  const TVec2 a = view.Canvas(item.a), b = view.Canvas(item.b);
-  double halfX = 0, halfY = 0;
-  switch (item.kind) {
-    case TTracePaintItem::TKind::Segment: halfX = halfY = std::lround(view.ScreenLength(item.sizeMm[0])) / 2.0; break;
-    case TTracePaintItem::TKind::Pad: {
-      const TVec2 size = PadSize(item.sizeMm[0], item.sizeMm[1], view);
-      halfX = size.x / 2, halfY = size.y / 2;
-      break;
-    }
-    case TTracePaintItem::TKind::Via: halfX = halfY = ViaOuter(item.sizeMm[0], view) / 2; break;
-  }
-  constexpr double kSlack = 2;
-  const double left = std::min(a.x, b.x) - halfX - kSlack, top = std::min(a.y, b.y) - halfY - kSlack;
-  return {left, top, std::max(a.x, b.x) + halfX + kSlack - left, std::max(a.y, b.y) + halfY + kSlack - top};
-}
-
 // Points go to OpenCV in eighths of a pixel, so items stay where they are at any zoom.
 constexpr int kSubpixelBits = 3;
 constexpr double kSubpixel = 1 << kSubpixelBits;
@@ -235,44 +216,109 @@ cv::Point Fixed(TVec2 canvasPoint) {
 }
 int FixedRadius(float diameter) { return static_cast<int>(std::lround(diameter / 2 * kSubpixel)); }
 
-// Paints an item `view` sees into `canvas`, `strength` times as opaque as its colour.
-void PaintItem(cv::Mat canvas, const TViewScale& view, const TTracePaintItem& item, float strength) {
-  if (!view.Seen(item.a, item.b)) return;
-  const cv::Point a = Fixed(view.Canvas(item.a));
+// A painting of the canvas with room around it. OpenCV draws a line, or the outline of a
+// filled shape, that the edge of what it paints into cuts from where it is cut, so an
+// item's pixels would depend on where the canvas ends, that is on the view. Instead, what
+// reaches the part painted is painted whole, with room to spare: long segments go in
+// pieces of at most kPieceLength, their ends fixed on the board, and the room around the
+// canvas takes the longest piece and the widest item. A part painted after a drag then
+// has the pixels of the picture painted whole, whatever was cut before. The room is
+// bounded, to keep the painting small when zoomed far in: an item wider than
+// kWidestUncut may still be cut, which moves a pixel of its outline at most, on a shape
+// hundreds of pixels across.
+constexpr double kPieceLength = 64;
+constexpr float kWidestUncut = 256;
+
+struct TPainting {
+  cv::Mat pixels;  // the canvas at (margin, margin)
+  int margin = 0;
+  cv::Mat Canvas() const { return pixels(cv::Rect(margin, margin, pixels.cols - 2 * margin, pixels.rows - 2 * margin)); }
+};
+
+int PaintingMargin(const TViewScale& view) {
+  constexpr int kSlack = 4;
+  return static_cast<int>(kPieceLength + std::ceil(std::clamp(view.ScreenLength(view.widestMm), 3.0f, kWidestUncut))) + kSlack;
+}
+
+// Room for painting a canvas of `size` for `view`, its pixels not cleared.
+TPainting PaintingFor(cv::Size size, const TViewScale& view) {
+  const int margin = PaintingMargin(view);
+  return {cv::Mat(size.height + 2 * margin, size.width + 2 * margin, CV_8UC4), margin};
+}
+
+// `part` of the canvas, with a pixel more each side for the eighths of a pixel the
+// painting rounds to, reaches the box from `from` to `to` widened by `reach`.
+bool Reaches(const cv::Rect& part, TVec2 from, TVec2 to, double reachX, double reachY) {
+  constexpr double kSlack = 2;
+  return std::max(from.x, to.x) + reachX + kSlack >= part.x && std::min(from.x, to.x) - reachX - kSlack <= part.br().x &&
+         std::max(from.y, to.y) + reachY + kSlack >= part.y && std::min(from.y, to.y) - reachY - kSlack <= part.br().y;
+}
+
+// Paints an item as far as it reaches `part` of the canvas, `strength` times as opaque as
+// its colour.
+void PaintItem(const TPainting& painting, cv::Rect part, const TViewScale& view, const TTracePaintItem& item, float strength) {
+  const cv::Point2d shift(painting.margin, painting.margin);
+  const auto fixed = [&](TVec2 canvasPoint) { return Fixed({canvasPoint.x + shift.x, canvasPoint.y + shift.y}); };
+  const TVec2 a = view.Canvas(item.a);
   cv::Scalar paint = item.paint;
   paint[3] *= strength;
   switch (item.kind) {
     case TTracePaintItem::TKind::Segment: {
       const int width = std::max(1, static_cast<int>(std::lround(view.ScreenLength(item.sizeMm[0]))));
-      cv::line(canvas, a, Fixed(view.Canvas(item.b)), paint, width, cv::LINE_8, kSubpixelBits);
+      if (!Reaches(part, a, view.Canvas(item.b), width / 2.0, width / 2.0)) break;
+      // The pieces' ends divide the segment on the board, so that they are where they are
+      // however the view lies.
+      const double zoom = view.shown.Zoom();
+      const double length = std::hypot((item.b.x - item.a.x) * zoom, (item.b.y - item.a.y) * zoom);
+      const int pieces = std::max(1, static_cast<int>(std::ceil(length / kPieceLength)));
+      const auto end = [&](int k) {
+        const double t = double(k) / pieces;
+        return view.Canvas({item.a.x + (item.b.x - item.a.x) * t, item.a.y + (item.b.y - item.a.y) * t});
+      };
+      TVec2 from = a;
+      for (int k = 1; k <= pieces; ++k) {
+        const TVec2 to = end(k);
+        if (Reaches(part, from, to, width / 2.0, width / 2.0)) cv::line(painting.pixels, fixed(from), fixed(to), paint, width, cv::LINE_8, kSubpixelBits);
+        from = to;
+      }
       break;
     }
     case TTracePaintItem::TKind::Pad: {
       const TVec2 size = PadSize(item.sizeMm[0], item.sizeMm[1], view);
+      if (!Reaches(part, a, a, size.x / 2, size.y / 2)) break;
       const cv::Point half = Fixed({size.x / 2, size.y / 2});
-      cv::rectangle(canvas, a - half, a + half, paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
+      cv::rectangle(painting.pixels, fixed(a) - half, fixed(a) + half, paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
       break;
     }
     case TTracePaintItem::TKind::Via: {
-      cv::circle(canvas, a, FixedRadius(ViaOuter(item.sizeMm[0], view)), paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
+      const float outer = ViaOuter(item.sizeMm[0], view);
+      if (!Reaches(part, a, a, outer / 2, outer / 2)) break;
+      cv::circle(painting.pixels, fixed(a), FixedRadius(outer), paint, cv::FILLED, cv::LINE_8, kSubpixelBits);
       // A drill under two pixels across would be a dot lost in the ring.
-      const float drill = std::min(ViaOuter(item.sizeMm[0], view) - 2, view.ScreenLength(item.sizeMm[1]));
-      if (drill >= 2) cv::circle(canvas, a, FixedRadius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
+      const float drill = std::min(outer - 2, view.ScreenLength(item.sizeMm[1]));
+      if (drill >= 2) cv::circle(painting.pixels, fixed(a), FixedRadius(drill), Paint({30, 30, 30}, 1), cv::FILLED, cv::LINE_8, kSubpixelBits);
       break;
     }
   }
 }
 
-// Paints the items `view` sees into `canvas` (cleared where `part` is): the face not traced
-// first and fainter, the traced face over it, then the pads and the vias. Reads nothing but
-// its arguments, so it may run on any thread.
-void PaintItems(cv::Mat canvas, cv::Rect part, const TViewScale& view, const TTracePaintList& list, TFace traced) {
-  canvas(part).setTo(cv::Scalar::all(0));
+// Paints `part` of the canvas (cleared first) with the items of `list` that reach it: the
+// face not traced first and fainter, the traced face over it, then the pads and the vias.
+// Reads nothing but its arguments, so it may run on any thread.
+void PaintItems(const TPainting& painting, cv::Rect part, const TViewScale& view, const TTracePaintList& list, TFace traced) {
+  painting.Canvas()(part).setTo(cv::Scalar::all(0));
   const int tracedSide = traced == TFace::A ? 0 : 1;
-  for (const TTracePaintItem& item : list.segments[1 - tracedSide]) PaintItem(canvas, view, item, kOtherFaceAlpha);
-  for (const TTracePaintItem& item : list.segments[tracedSide]) PaintItem(canvas, view, item, 1);
-  for (const TTracePaintItem& item : list.pads) PaintItem(canvas, view, item, 1);
-  for (const TTracePaintItem& item : list.vias) PaintItem(canvas, view, item, 1);
+  for (const TTracePaintItem& item : list.segments[1 - tracedSide]) PaintItem(painting, part, view, item, kOtherFaceAlpha);
+  for (const TTracePaintItem& item : list.segments[tracedSide]) PaintItem(painting, part, view, item, 1);
+  for (const TTracePaintItem& item : list.pads) PaintItem(painting, part, view, item, 1);
+  for (const TTracePaintItem& item : list.vias) PaintItem(painting, part, view, item, 1);
+}
+
+// The whole picture of `list` for `view`, into `picture`, a canvas-sized pixmap.
+void PaintWhole(TPixmap& picture, const TViewScale& view, const TTracePaintList& list, TFace traced) {
+  const TPainting painting = PaintingFor({picture.width, picture.height}, view);
+  PaintItems(painting, cv::Rect(0, 0, picture.width, picture.height), view, list, traced);
+  painting.Canvas().copyTo(cv::Mat(picture.height, picture.width, CV_8UC4, picture.pixels.data(), picture.pitch));
 }
 
 // Calls `piece(onCanvas, inPixels)` for each piece of the canvas's `part` that lies in one
@@ -306,18 +352,14 @@ struct TKeptPicture {
   }
 };
 
-// Paints `part` of `picture` as the whole picture has it: the items reaching into it are
-// painted whole on `scratch`, a canvas-sized painting, so that OpenCV cuts them at the same
-// edges as in the whole picture, and the part alone is copied.
-void PaintPart(TKeptPicture& picture, cv::Mat scratch, cv::Rect part, const TViewScale& view, TFace traced) {
-  part &= cv::Rect(0, 0, scratch.cols, scratch.rows);
+// Paints `part` of `picture` as the whole picture has it, on `scratch` first, from the items
+// found near it.
+void PaintPart(TKeptPicture& picture, const TPainting& scratch, cv::Rect part, const TViewScale& view, TFace traced) {
+  part &= cv::Rect(cv::Point(), picture.pixels.size());
   if (part.empty()) return;
   const TViewScale near = Near(view, part);
-  // Found near the part with room for the widest item; painted, only those that reach it.
-  TTracePaintList items = SeenItems(near);
-  items.EraseIf([&](const TTracePaintItem& item) { return (PaintedBox(item, view) & cv::Rect2d(part)).area() <= 0; });
-  PaintItems(scratch, part, near, items, traced);
-  picture.Put(scratch, part);
+  PaintItems(scratch, part, near, SeenItems(near), traced);
+  picture.Put(scratch.Canvas(), part);
 }
 
 // The part of the canvas the edits since the picture was painted reached.
@@ -342,38 +384,14 @@ TBlendView ViewOf(const TTraceLayer::TShown& shown) {
 }
 
 // The picture moved along by whole pixels, (dx, dy), as a drag moves the view, the part
-// still in sight already in place: painted again are what came into sight and the items that
-// the picture's old edges or its new ones cut (OpenCV draws a cut line from where it is
-// cut, so such an item's pixels depend on the picture's edges).
-void PaintMoved(TKeptPicture& picture, cv::Mat scratch, int dx, int dy, const TViewScale& view, TFace traced) {
-  // Each side (left, right, top, bottom): what came into sight there, and the items in
-  // sight that the picture's old edge or its new one there cuts.
-  const cv::Rect2d old(dx, dy, scratch.cols, scratch.rows), now(0, 0, scratch.cols, scratch.rows);
-  const double inner[4] = {std::max(old.x, now.x), std::min(old.br().x, now.br().x), std::max(old.y, now.y),
-                           std::min(old.br().y, now.br().y)};
-  const double outer[4] = {std::min(old.x, now.x), std::max(old.br().x, now.br().x), std::min(old.y, now.y),
-                           std::max(old.br().y, now.br().y)};
-  for (int side = 0; side < 4; ++side) {
-    // Where the edge stayed, it cut every item there as it does now.
-    if (inner[side] == outer[side]) continue;
-    constexpr double kSlack = 2;
-    const double from = std::min(inner[side], outer[side]) - kSlack, to = std::max(inner[side], outer[side]) + kSlack;
-    const cv::Rect2d band = side < 2 ? cv::Rect2d(from, 0, to - from, now.height) : cv::Rect2d(0, from, now.width, to - from);
-    cv::Rect2d part = (side < 2 ? cv::Rect2d(std::min(inner[side], outer[side]), 0, std::abs(inner[side] - outer[side]), now.height)
-                                : cv::Rect2d(0, std::min(inner[side], outer[side]), now.width, std::abs(inner[side] - outer[side]))) &
-                      now;
-    const TViewScale near = Near(view, band);
-    SeenItems(near).ForEach([&](const TTracePaintItem& item) {
-      const cv::Rect2d box = PaintedBox(item, view);
-      if ((box & now).area() <= 0) return;
-      const bool cut = side == 0 ? box.x < inner[0] : side == 1 ? box.br().x > inner[1] : side == 2 ? box.y < inner[2] : box.br().y > inner[3];
-      if (cut) part = part.area() > 0 ? (part | box) : box;
-    });
-    if (part.area() <= 0) continue;
-    PaintPart(picture, scratch, cv::Rect(cv::Point(static_cast<int>(std::floor(part.x)), static_cast<int>(std::floor(part.y))),
-                                         cv::Point(static_cast<int>(std::ceil(part.br().x)), static_cast<int>(std::ceil(part.br().y)))),
-              view, traced);
-  }
+// still in sight already in place: painted is what came into sight, the columns at one
+// side and the rest of the rows at the top or bottom.
+void PaintMoved(TKeptPicture& picture, const TPainting& scratch, int dx, int dy, const TViewScale& view, TFace traced) {
+  const int width = picture.pixels.cols, height = picture.pixels.rows;
+  const cv::Rect columns(dx > 0 ? 0 : width + dx, 0, std::abs(dx), height);
+  const cv::Rect rows(dx > 0 ? dx : 0, dy > 0 ? 0 : height + dy, width - std::abs(dx), std::abs(dy));
+  PaintPart(picture, scratch, columns, view, traced);
+  PaintPart(picture, scratch, rows, view, traced);
 }
 
 // How far the view has moved since the picture was painted, when it moved along by whole
@@ -471,8 +489,7 @@ void AskForPicture(const TViewScale& view, TFace traced, const TTraceLayer::TSho
   if (layer.painter->Asked(wanted)) return;
   layer.painter->Ask(wanted, [list = CurrentPaintList(view), view, wanted, traced] {
     auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
-    const cv::Mat picture(wanted.height, wanted.width, CV_8UC4, pixmap->pixels.data(), pixmap->pitch);
-    PaintItems(picture, cv::Rect(0, 0, wanted.width, wanted.height), view, *list, traced);
+    PaintWhole(*pixmap, view, *list, traced);
     return pixmap;
   });
 }
@@ -506,22 +523,25 @@ TPlacedPicture TracesPicture(const TViewScale& view, TFace traced) {
   };
   if (!layer.image) {
     auto pixmap = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
-    PaintItems(mat(*pixmap), cv::Rect(0, 0, wanted.width, wanted.height), view, SeenItems(view), traced);
+    PaintWhole(*pixmap, view, SeenItems(view), traced);
     ShowNewPixmap(layer, std::move(pixmap));
   } else {
-    if (!layer.scratch || layer.scratch->width != wanted.width || layer.scratch->height != wanted.height) {
-      layer.scratch = TPixmap::Create(wanted.width, wanted.height, TPixelFormat::RGBA8);
+    const int margin = PaintingMargin(view);
+    const int scratchWidth = wanted.width + 2 * margin, scratchHeight = wanted.height + 2 * margin;
+    if (!layer.scratch || layer.scratch->width != scratchWidth || layer.scratch->height != scratchHeight) {
+      layer.scratch = TPixmap::Create(scratchWidth, scratchHeight, TPixelFormat::RGBA8);
     }
+    const TPainting scratch{cv::Mat(scratchHeight, scratchWidth, CV_8UC4, layer.scratch->pixels.data(), layer.scratch->pitch), margin};
     TKeptPicture kept{mat(*layer.pixmap), {layer.originX, layer.originY}, {}};
     if (moved) {
       // The part still in sight stays where it is in the pixels; the canvas's top-left moves.
       kept.origin = {(kept.origin.x - moved->x + wanted.width) % wanted.width,
                      (kept.origin.y - moved->y + wanted.height) % wanted.height};
-      PaintMoved(kept, mat(*layer.scratch), moved->x, moved->y, view, traced);
+      PaintMoved(kept, scratch, moved->x, moved->y, view, traced);
     }
     if (layer.shown.revision != wanted.revision) {
       if (const std::optional<cv::Rect> part = EditedPart(layer.edited, view)) {
-        PaintPart(kept, mat(*layer.scratch), *part, view, traced);
+        PaintPart(kept, scratch, *part, view, traced);
       }
     }
     layer.originX = kept.origin.x;

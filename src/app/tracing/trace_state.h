@@ -39,7 +39,8 @@ struct TTraceLayer {
   std::shared_ptr<const TTracePaintList> paintList;
   // Where a new zoom's picture is painted while the frames go on; made when first needed.
   std::unique_ptr<TTracePicturePainter> painter;
-  // Where the part an edit reached is painted before it is copied into the picture.
+  // Where a part of the picture is painted (with room around the canvas) before it is
+  // copied into the picture.
   std::shared_ptr<TPixmap> scratch;
   // What the edits from revision `since` on touched, in the rectangle's frame: their items
   // and every item of the nets they were or are in (whose colour may change with them). A
