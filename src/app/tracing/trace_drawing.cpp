@@ -476,8 +476,9 @@ bool SameView(const TTraceLayer::TShown& a, const TTraceLayer::TShown& b) {
 void TakePainted(TTraceLayer& layer, const TTraceLayer::TShown& wanted) {
   std::optional<TPaintedPicture> painted = layer.painter ? layer.painter->Take() : std::nullopt;
   if (!painted || !Mendable(layer, painted->shown, wanted)) return;
+  // Of two pictures of the view, the later one has the fewer edits to catch up on.
   const bool heldIsNearer = layer.image && Mendable(layer, layer.shown, wanted) && SameView(layer.shown, wanted) &&
-                            !SameView(painted->shown, wanted);
+                            (!SameView(painted->shown, wanted) || layer.shown.revision >= painted->shown.revision);
   if (heldIsNearer) return;
   ShowNewPixmap(layer, std::move(painted->pixmap));
   layer.shown = painted->shown;
