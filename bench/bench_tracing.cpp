@@ -6,7 +6,9 @@
 // Needs a display: xvfb-run -a -s "-screen 0 1280x1024x24" build/bench/bench_tracing
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
@@ -203,6 +205,25 @@ void BM_CanvasPictureAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CanvasPictureAlone)->Unit(benchmark::kMillisecond);
+
+// The same picture drawn after the machine has idled (in ms), as the frames timed after
+// waiting for a picture painted away are: the software GL's threads wake first, which the
+// frames drawn back to back above never pay. The frames after a new zoom or the face key
+// add what they cost beyond this; so does every paced frame of the program.
+void BM_CanvasPictureAloneAfterAPause(benchmark::State& state) {
+  EnsureWindow();
+  InitApplicationState();
+  const std::shared_ptr<TImage> picture = LoadImage(TPixmap::Create(CanvasWidth(), CanvasHeight(), TPixelFormat::RGBA8), 0);
+  const std::shared_ptr<TImage> grab = CreateImage(1, 1, 1, DEFAULT_IMAGE_FLAGS);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::this_thread::sleep_for(std::chrono::milliseconds(state.range(0)));
+    state.ResumeTiming();
+    DrawImage(picture, kCanvasX, kCanvasY);
+    GrabImage(*grab, 0, 0, 0);
+  }
+}
+BENCHMARK(BM_CanvasPictureAloneAfterAPause)->Arg(5)->Arg(25)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A frame whose traces and view are those of the last: the picture of the traces, and
 // the lit net over it.
