@@ -45,17 +45,6 @@ struct TTracePaintItem {
 struct TTracePaintList {
   std::vector<TTracePaintItem> segments[2];  // on face A, on face B
   std::vector<TTracePaintItem> pads, vias;
-
-  template <typename TEach>
-  void ForEach(const TEach& each) const {
-    for (const auto* group : {&segments[0], &segments[1], &pads, &vias}) {
-      for (const TTracePaintItem& item : *group) each(item);
-    }
-  }
-  template <typename TPredicate>
-  void EraseIf(const TPredicate& predicate) {
-    for (auto* group : {&segments[0], &segments[1], &pads, &vias}) std::erase_if(*group, predicate);
-  }
 };
 
 namespace {
